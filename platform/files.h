@@ -1,0 +1,32 @@
+// File operations the suite and the runner need.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/os_error.h"
+
+namespace platform {
+
+// The platform's path separator and executable suffix.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr std::string_view kExeSuffix = ".exe";
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr std::string_view kExeSuffix = "";
+#endif
+
+std::string join_path(std::string_view dir, std::string_view name);
+
+// Creates a directory and any missing parents; succeeds when it exists.
+Result<Done> create_dir_all(const std::string& path);
+// Creates or truncates a file and writes all bytes.
+Result<Done> write_file(const std::string& path, std::string_view bytes);
+bool path_exists(const std::string& path);
+bool is_regular_file(const std::string& path);
+
+// Removes a tree, clearing read-only attributes on Windows; errors ignored.
+void remove_tree(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// Threads with a chosen stack size and name.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/os_error.h"
+
+namespace platform {
+
+class Thread {
+ public:
+  class Impl;
+  explicit Thread(std::unique_ptr<Impl> impl);
+  Thread(Thread&&) noexcept;
+  Thread& operator=(Thread&&) noexcept;
+  ~Thread();  // a thread still joinable here is joined
+  void join();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// Starts `body` on a new thread named `name` with `stack_size` bytes of stack
+// (0: the system default). A refusal for lack of resources has kind WouldBlock.
+Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std::function<void()> body);
+
+}  // namespace platform

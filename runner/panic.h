@@ -1,0 +1,52 @@
+// Panics are exceptions: a failing check throws `Panic`, which carries its
+// message and the source position of the call that raised it.
+#pragma once
+
+#include <exception>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+class Panic : public std::exception {
+ public:
+  Panic(std::string message, std::source_location location)
+      : message_(std::move(message)), location_(location) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const { return message_; }
+  const std::source_location& location() const { return location_; }
+
+ private:
+  std::string message_;
+  std::source_location location_;
+};
+
+[[noreturn]] void panic(std::string message,
+                        std::source_location location = std::source_location::current());
+
+// What a caught exception carried. Text payloads are `Panic`, std::string,
+// const char* and any std::exception; anything else is known by its type.
+struct PanicPayload {
+  bool is_text = false;
+  std::string text;       // the message, when is_text
+  std::string type_name;  // the demangled type of a non-text payload
+  std::optional<std::source_location> location;  // known for `Panic` only
+};
+
+// Classifies the exception currently being handled; call inside a catch block.
+PanicPayload current_panic_payload();
+
+// The calling thread's name and small sequential id, as panic reports show them.
+// The first thread to ask (the main thread, at start-up) gets id 1.
+std::string_view current_thread_name();
+unsigned long long current_thread_id();
+void set_current_thread_name(std::string name);
+
+// The standard report for a panic of the calling thread:
+// "\nthread '{name}' ({id}) panicked at {file}:{line}:{column}:\n{message}\n",
+// followed by the backtrace hint on the first report of the process.
+std::string panic_report(const PanicPayload& payload);
+
+}  // namespace runner
