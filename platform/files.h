@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include <memory>
+
 #include "platform/os_error.h"
+#include "platform/output_stream.h"
 
 namespace platform {
 
@@ -28,5 +31,12 @@ bool is_regular_file(const std::string& path);
 
 // Removes a tree, clearing read-only attributes on Windows; errors ignored.
 void remove_tree(const std::string& path);
+
+}  // namespace platform
+
+namespace platform {
+
+// Creates (or empties) a file for writing; every write reports its error.
+Result<std::unique_ptr<OutputStream>> open_output_file(const std::string& path);
 
 }  // namespace platform
