@@ -55,6 +55,10 @@ CaptureBuffer* current_capture_target();
 // or standard error when it has none.
 void print_to_thread_stderr(std::string_view text);
 
+// Holds the lock that every write to the real streams through the routing
+// buffers takes; the terminate handler keeps it so nothing else gets out.
+std::unique_lock<std::mutex> lock_real_streams();
+
 // A std::thread whose body writes into the starting thread's capture target.
 template <class F>
 std::thread spawn_capturing_thread(F body) {

@@ -7,20 +7,23 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace runner {
 
 class Panic : public std::exception {
  public:
-  Panic(std::string message, std::source_location location)
-      : message_(std::move(message)), location_(location) {}
+  Panic(std::string message, std::source_location location);
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const { return message_; }
   const std::source_location& location() const { return location_; }
+  // Taken where the panic was raised, only while backtraces are turned on.
+  const std::vector<std::string>& backtrace() const { return backtrace_; }
 
  private:
   std::string message_;
   std::source_location location_;
+  std::vector<std::string> backtrace_;
 };
 
 [[noreturn]] void panic(std::string message,
@@ -33,7 +36,14 @@ struct PanicPayload {
   std::string text;       // the message, when is_text
   std::string type_name;  // the demangled type of a non-text payload
   std::optional<std::source_location> location;  // known for `Panic` only
+  std::vector<std::string> backtrace;             // `Panic` only, when turned on
 };
+
+// A payload for a test function's returned failure message.
+PanicPayload text_payload(std::string text);
+
+// Backtraces are turned on by the backtrace setting (any value but "0").
+bool backtraces_enabled();
 
 // Classifies the exception currently being handled; call inside a catch block.
 PanicPayload current_panic_payload();
@@ -46,7 +56,8 @@ void set_current_thread_name(std::string name);
 
 // The standard report for a panic of the calling thread:
 // "\nthread '{name}' ({id}) panicked at {file}:{line}:{column}:\n{message}\n",
-// followed by the backtrace hint on the first report of the process.
+// followed by the backtrace when turned on, else by a hint on how to turn
+// them on after the first report of the process.
 std::string panic_report(const PanicPayload& payload);
 
 }  // namespace runner

@@ -1,0 +1,120 @@
+// The benchmark timer a benchmark function receives, and the statistics of
+// its timing samples.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <type_traits>
+#include <vector>
+
+#include "runner/events.h"
+
+namespace runner {
+
+// Makes the optimiser assume that `value` is read, so the code computing it
+// cannot be dropped; costs no instruction beyond keeping the value around.
+template <class T>
+inline void do_not_optimize(const T& value) {
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : : "r,m"(value) : "memory");
+#else
+  static_cast<void>(*static_cast<const volatile char*>(static_cast<const volatile void*>(&value)));
+#endif
+}
+
+// Makes the optimiser assume that all memory may have been read and written.
+inline void clobber_memory() {
+#if defined(__GNUC__)
+  __asm__ __volatile__("" : : : "memory");
+#endif
+}
+
+// How many batches of how many iterations a measurement takes. Fed the
+// duration of each batch, it grows the batch until one lasts `sample_target`
+// and the warm-up has passed, then takes `sample_count` samples, and stops
+// early once `budget` has been spent, keeping at least one sample, so that
+// even code that takes seconds per call ends after about `budget`.
+struct SamplingLimits {
+  std::chrono::nanoseconds sample_target = std::chrono::milliseconds(1);
+  std::chrono::nanoseconds warm_up = std::chrono::milliseconds(20);
+  std::chrono::nanoseconds budget = std::chrono::seconds(3);
+  std::size_t sample_count = 50;
+};
+
+class BenchSampler {
+ public:
+  explicit BenchSampler(SamplingLimits limits = {}) : limits_(limits) {}
+
+  std::uint64_t batch_size() const { return batch_size_; }
+  // Records one batch of `batch_size()` iterations; returns true when done.
+  bool record(std::chrono::nanoseconds batch_time);
+  // Nanoseconds per iteration, one entry per sample.
+  const std::vector<double>& samples() const { return samples_; }
+
+ private:
+  SamplingLimits limits_;
+  std::uint64_t batch_size_ = 1;
+  bool warming_up_ = true;
+  std::chrono::nanoseconds spent_{0};
+  std::vector<double> samples_;
+};
+
+enum class BenchMode { Auto, Single };
+
+struct BenchTimer {
+  BenchMode mode = BenchMode::Auto;
+  std::optional<SampleSummary> summary;
+  std::uint64_t bytes = 0;  // processed by one iteration, for the throughput figure
+
+  // Auto: measures `code` and stores the summary of its nanosecond-per-
+  // iteration samples. Single: runs `code` once, as a quick test.
+  template <class F>
+  void iter(F&& code, SamplingLimits limits = {});
+};
+
+namespace bench_detail {
+template <class F>
+inline void run_once(F& code) {
+  if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+    code();
+    clobber_memory();
+  } else {
+    do_not_optimize(code());
+  }
+}
+}  // namespace bench_detail
+
+SampleSummary summarize(std::span<const double> samples);
+
+template <class F>
+void BenchTimer::iter(F&& code, SamplingLimits limits) {
+  if (mode == BenchMode::Single) {
+    bench_detail::run_once(code);
+    return;
+  }
+  BenchSampler sampler(limits);
+  bool done = false;
+  while (!done) {
+    const std::uint64_t n = sampler.batch_size();
+    const auto start = std::chrono::steady_clock::now();
+    for (std::uint64_t i = 0; i < n; ++i) bench_detail::run_once(code);
+    done = sampler.record(std::chrono::steady_clock::now() - start);
+  }
+  summary = summarize(sampler.samples());
+}
+
+// Statistics of non-empty sample lists.
+double sum(std::span<const double> samples);  // exact up to the final rounding
+double sample_min(std::span<const double> samples);  // a NaN never replaces a number
+double sample_max(std::span<const double> samples);
+double percentile(std::span<const double> samples, double pct);  // 0 <= pct <= 100
+double median(std::span<const double> samples);
+
+// Megabytes (10^6 bytes) per second for `bytes` per iteration at `median`
+// nanoseconds per iteration; the median counts as a whole number of at least 1.
+std::size_t mb_per_s(std::uint64_t bytes, double median);
+
+}  // namespace runner

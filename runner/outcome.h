@@ -1,0 +1,24 @@
+// Turns the way a test body ended into its outcome.
+#pragma once
+
+#include <optional>
+
+#include "runner/events.h"
+#include "runner/panic.h"
+#include "runner/time_limits.h"
+
+namespace runner {
+
+struct TestEnding {
+  bool returned_success = true;
+  PanicPayload payload;  // when the body panicked or returned a failure message
+
+  static TestEnding success() { return {}; }
+  static TestEnding panicked(PanicPayload payload) { return {false, std::move(payload)}; }
+};
+
+TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
+                          const std::optional<TimeLimitOptions>& time_limits,
+                          std::optional<Duration> exec_time);
+
+}  // namespace runner
