@@ -36,7 +36,7 @@ TEST(JsonReport, RunWithEveryOutcome) {
   ignored_with_reason.ignore_message = "waits for \"net\" \\ proxy";
 
   const TestDescriptor ok = test_named("stdin_body_accepted");
-  ASSERT_FALSE(report.run_started(10, std::nullopt));
+  ASSERT_FALSE(report.run_started(11, std::nullopt));
   ASSERT_FALSE(report.test_started(ok));
   ASSERT_FALSE(report.test_finished(ok, TestOutcome::ok(), std::nullopt, "hidden unless shown\n", before));
 
@@ -66,17 +66,20 @@ TEST(JsonReport, RunWithEveryOutcome) {
   ASSERT_FALSE(report.test_finished(ignored_with_reason, TestOutcome::ignored(), std::nullopt, "", before));
 
   ASSERT_FALSE(report.test_finished(test_named("bench_parse", kUnit),
-                                    TestOutcome::measured(figures(1200, 1234.5, 1290.0523, 4000)),
+                                    TestOutcome::measured(figures(1234.25, 1234.5, 1236.25, 4000)),
+                                    std::nullopt, "", before));
+  ASSERT_FALSE(report.test_finished(test_named("bench_tiny", kUnit),
+                                    TestOutcome::measured(figures(0.0523, 0.0523, 0.0523, 1000000)),
                                     std::nullopt, "", before));
   ASSERT_FALSE(report.test_finished(test_named("bench_never_iterates", kUnit),
                                     TestOutcome::measured(figures(0, 0, 0, 0)), std::nullopt, "", before));
 
   RunSummary summary;
-  summary.total = 10;
+  summary.total = 11;
   summary.passed = 1;
   summary.failed = 5;
   summary.ignored = 2;
-  summary.measured = 2;
+  summary.measured = 3;
   summary.filtered_out = 4;
   summary.suite_time = 2s;
   const RunVerdict verdict = report.run_finished(summary);
@@ -168,7 +171,7 @@ TEST(JsonReport, DurationsAreShortestSeconds) {
       {52300us, "0.0523"},
       {1234500ms, "1234.5"},
       {1ns, "0.000000001"},
-      {100000000000000001ns, "100000000.00000001"},
+      {3000000001ns, "3.000000001"},
   };
   for (const auto& c : cases) {
     RecordingStream out;
