@@ -1,0 +1,89 @@
+#include <windows.h>
+
+#include "platform/files.h"
+#include "platform/files_detail.h"
+#include "platform/handle_stream_windows.h"
+#include "platform/wide_text_windows.h"
+
+namespace platform {
+
+namespace detail {
+
+Result<Done> make_directory(const std::string& path, bool /*owner_only: the profile's Temp is private*/) {
+  if (!CreateDirectoryW(widen(path).c_str(), nullptr)) return last_os_error(path);
+  return Done{};
+}
+
+bool is_directory(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+}  // namespace detail
+
+namespace {
+
+Result<HANDLE> open_for_writing(const std::string& path) {
+  HANDLE file =
+      CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_os_error(path);
+  return file;
+}
+
+// Deletes files and folders below and at `path`; read-only ones too, which
+// DeleteFileW and RemoveDirectoryW refuse. Links are removed, not followed.
+void remove_recursively(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+  if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    DeleteFileW(path.c_str());
+    return;
+  }
+  if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+      do {
+        const std::wstring_view name = entry.cFileName;
+        if (name != L"." && name != L"..") remove_recursively(path + L"\\" + entry.cFileName);
+      } while (FindNextFileW(search, &entry));
+      FindClose(search);
+    }
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
+Result<Done> write_file(const std::string& path, std::string_view bytes) {
+  Result<HANDLE> file = open_for_writing(path);
+  if (!file.ok()) return file.error();
+  const std::error_code written = HandleOutputStream(file.value(), true).write(bytes);
+  if (written) return os_error_from_code(written.value(), path);
+  return Done{};
+}
+
+bool path_exists(const std::string& path) {
+  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool is_regular_file(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+void remove_tree(const std::string& path) {
+  remove_recursively(widen(path));
+}
+
+Result<std::unique_ptr<OutputStream>> open_output_file(const std::string& path) {
+  Result<HANDLE> file = open_for_writing(path);
+  if (!file.ok()) return file.error();
+  return std::unique_ptr<OutputStream>(std::make_unique<HandleOutputStream>(file.value(), true));
+}
+
+}  // namespace platform

@@ -1,0 +1,253 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "platform/process.h"
+#include "platform/process_collect.h"
+#include "platform/wide_text_windows.h"
+
+namespace platform {
+
+namespace {
+
+class UniqueHandle {
+ public:
+  UniqueHandle() = default;
+  explicit UniqueHandle(HANDLE handle) : handle_(handle) {}
+  UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
+  UniqueHandle& operator=(UniqueHandle&& other) noexcept {
+    reset();
+    std::swap(handle_, other.handle_);
+    return *this;
+  }
+  ~UniqueHandle() { reset(); }
+  HANDLE get() const { return handle_; }
+  void reset() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+struct Pipe {
+  UniqueHandle read;
+  UniqueHandle write;
+};
+
+// Neither end is inheritable here; the child's end becomes so only for the
+// moment of process creation (see spawn).
+Result<Pipe> make_pipe() {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, nullptr, 0)) return last_os_error();
+  return Pipe{UniqueHandle(read), UniqueHandle(write)};
+}
+
+// The quoting that CommandLineToArgvW and the C runtime undo: backslashes are
+// literal except before a quote, where they are doubled, and a quote is
+// escaped with one more backslash.
+void append_argument(std::wstring& line, std::wstring_view argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring_view::npos) {
+    line += argument;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (const wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+// The program name is read up to the next quote, without escapes, so it is
+// simply quoted and may not contain a quote itself.
+Result<std::wstring> command_line(const Command& command) {
+  if (command.program.find('"') != std::string::npos) {
+    return OsError{0, ErrorKind::InvalidInput, "program name contains a quote", command.program};
+  }
+  std::wstring line = L"\"" + widen(command.program) + L"\"";
+  for (const std::string& argument : command.args) {
+    line += L' ';
+    append_argument(line, widen(argument));
+  }
+  return line;
+}
+
+// Variable names compare without regard to case, as Windows does.
+bool same_name(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+bool name_before(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_LESS_THAN;
+}
+
+// Hidden per-drive variables ("=C:=C:\dir") have a name beginning with '='.
+std::wstring_view name_of(std::wstring_view entry) {
+  return entry.substr(0, entry.find(L'=', 1));
+}
+
+// The inherited variables with the overrides applied, sorted by name as
+// Windows expects of an environment block, each ended by a NUL, and the
+// block by one more.
+std::wstring environment_block(const Command& command) {
+  std::vector<std::wstring> entries;
+  if (wchar_t* inherited = GetEnvironmentStringsW()) {
+    for (const wchar_t* entry = inherited; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+      entries.emplace_back(entry);
+    }
+    FreeEnvironmentStringsW(inherited);
+  }
+  for (const auto& [name, value] : command.env_overrides) {
+    const std::wstring wide_name = widen(name);
+    std::erase_if(entries, [&](const std::wstring& entry) { return same_name(name_of(entry), wide_name); });
+    entries.push_back(wide_name + L"=" + widen(value));
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const std::wstring& a, const std::wstring& b) {
+    return name_before(name_of(a), name_of(b));
+  });
+  std::wstring block;
+  for (const std::wstring& entry : entries) {
+    block += entry;
+    block += L'\0';
+  }
+  if (entries.empty()) block += L'\0';
+  block += L'\0';
+  return block;
+}
+
+class Child {
+ public:
+  Child(UniqueHandle process, UniqueHandle input, UniqueHandle output, UniqueHandle error)
+      : process_(std::move(process)),
+        input_(std::move(input)),
+        outputs_{std::move(output), std::move(error)} {}
+
+  // A child that does not read makes WriteFile fail with ERROR_BROKEN_PIPE or
+  // ERROR_NO_DATA once it exits; the rest of the input is dropped.
+  void write_input(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+      DWORD written = 0;
+      if (!WriteFile(input_.get(), bytes.data(), chunk, &written, nullptr) || written == 0) break;
+      bytes.remove_prefix(written);
+    }
+    input_.reset();
+  }
+
+  void close_input() { input_.reset(); }
+
+  // The end of an anonymous pipe shows as ERROR_BROKEN_PIPE.
+  std::string read_output(int stream) {
+    UniqueHandle& pipe = outputs_[stream - 1];
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+      DWORD count = 0;
+      if (!ReadFile(pipe.get(), buffer, sizeof buffer, &count, nullptr)) {
+        if (GetLastError() != ERROR_BROKEN_PIPE) bytes.clear();
+        break;
+      }
+      bytes.append(buffer, count);
+    }
+    pipe.reset();
+    return bytes;
+  }
+
+  void close_output(int stream) { outputs_[stream - 1].reset(); }
+
+  Result<std::uint32_t> wait() {
+    if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return last_os_error();
+    DWORD code = 0;
+    if (!GetExitCodeProcess(process_.get(), &code)) return last_os_error();
+    return static_cast<std::uint32_t>(code);
+  }
+
+ private:
+  UniqueHandle process_;
+  UniqueHandle input_;
+  UniqueHandle outputs_[2];
+};
+
+// Only the child's three pipe ends may reach it. They are listed as the only
+// handles to inherit, and in addition they are inheritable only inside this
+// lock and closed here before it is released, so that a child started by
+// another thread can never receive them, even where the list is not honoured.
+// (A sibling holding this child's input open would keep it waiting forever.)
+std::mutex spawn_lock;
+
+Result<UniqueHandle> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& error) {
+  Result<std::wstring> line = command_line(command);
+  if (!line.ok()) return line.error();
+  std::wstring environment = environment_block(command);
+
+  SIZE_T list_size = 0;
+  InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
+  std::vector<unsigned char> list_storage(list_size);
+  auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
+  if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return last_os_error();
+  HANDLE inherited[] = {input.read.get(), output.write.get(), error.write.get()};
+  const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
+                                                sizeof inherited, nullptr, nullptr);
+  const DWORD list_error = GetLastError();
+
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+  startup.StartupInfo.hStdInput = input.read.get();
+  startup.StartupInfo.hStdOutput = output.write.get();
+  startup.StartupInfo.hStdError = error.write.get();
+  startup.lpAttributeList = list;
+
+  PROCESS_INFORMATION process{};
+  bool created = false;
+  DWORD create_error = ERROR_SUCCESS;
+  if (listed) {
+    std::lock_guard guard(spawn_lock);
+    for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    created = CreateProcessW(nullptr, line.value().data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
+                             nullptr, &startup.StartupInfo, &process);
+    create_error = GetLastError();
+    input.read.reset();
+    output.write.reset();
+    error.write.reset();
+  }
+  DeleteProcThreadAttributeList(list);
+  if (!listed) return os_error_from_code(static_cast<int>(list_error));
+  if (!created) return os_error_from_code(static_cast<int>(create_error), command.program);
+  CloseHandle(process.hThread);
+  return UniqueHandle(process.hProcess);
+}
+
+}  // namespace
+
+Result<RunResult> run_and_collect(const Command& command) {
+  if (std::optional<OsError> invalid = detail::invalid_command(command)) return *invalid;
+  Result<Pipe> input = make_pipe();
+  if (!input.ok()) return input.error();
+  Result<Pipe> output = make_pipe();
+  if (!output.ok()) return output.error();
+  Result<Pipe> error = make_pipe();
+  if (!error.ok()) return error.error();
+
+  Result<UniqueHandle> process = spawn(command, input.value(), output.value(), error.value());
+  if (!process.ok()) return process.error();
+  Child child(std::move(process.value()), std::move(input.value().write), std::move(output.value().read),
+              std::move(error.value().read));
+  return detail::collect(child, command.stdin_bytes);
+}
+
+}  // namespace platform

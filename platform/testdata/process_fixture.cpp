@@ -1,0 +1,100 @@
+// Child program for the process runner tests. The first argument picks what
+// it does:
+//   args ARG...     each argument of the process command line as "<length>:<text>\n"
+//   crt-args ARG... the same, as the C runtime split them for main()
+//   env NAME        the variable's value, or "<unset>"
+//   cat             copies standard input to standard output
+//   count-input     reads standard input to its end and prints how many bytes came
+//   spew N          writes N bytes to standard output and N to standard error, interleaved
+//   exit N          exits with status N
+//   sleep MS        sleeps without reading its input, then exits 0
+//   kill-self       dies of a signal (SIGKILL; POSIX only)
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+#include "platform/environment.h"
+#include "platform/output_stream.h"
+
+namespace {
+
+void print_arguments(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (std::size_t i = 2; i < arguments.size(); ++i) {
+    text += std::to_string(arguments[i].size()) + ":" + arguments[i] + "\n";
+  }
+  platform::standard_output().write(text);
+}
+
+std::string read_all_input() {
+  std::string bytes;
+  char buffer[65536];
+  std::size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, count);
+  return bytes;
+}
+
+int spew(std::size_t total) {
+  const std::string chunk(4096, 'x');
+  for (std::size_t done = 0; done < total; done += chunk.size()) {
+    const std::string_view piece = std::string_view(chunk).substr(0, std::min(chunk.size(), total - done));
+    if (platform::standard_output().write(piece) || platform::standard_error().write(piece)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+  // Bytes pass unchanged: no CR inserted before LF.
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+#endif
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "args") {
+    const auto arguments = platform::command_line_arguments();
+    if (!arguments.ok()) {
+      std::fprintf(stderr, "%s\n", arguments.error().debug_description().c_str());
+      return 2;
+    }
+    print_arguments(arguments.value());
+    return 0;
+  }
+  if (mode == "crt-args") {
+    print_arguments(std::vector<std::string>(argv, argv + argc));
+    return 0;
+  }
+  if (mode == "env" && argc > 2) {
+    const auto value = platform::get_env(argv[2]);
+    platform::standard_output().write(value ? *value : "<unset>");
+    return 0;
+  }
+  if (mode == "cat") {
+    const std::string input = read_all_input();
+    return platform::standard_output().write(input) ? 1 : 0;
+  }
+  if (mode == "count-input") {
+    std::printf("%zu", read_all_input().size());
+    return 0;
+  }
+  if (mode == "spew" && argc > 2) return spew(std::strtoull(argv[2], nullptr, 10));
+  if (mode == "exit" && argc > 2) return static_cast<int>(std::strtoul(argv[2], nullptr, 10));
+  if (mode == "sleep" && argc > 2) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[2])));
+    return 0;
+  }
+#ifndef _WIN32
+  if (mode == "kill-self") std::raise(SIGKILL);
+#endif
+  std::fprintf(stderr, "process_fixture: unknown mode\n");
+  return 64;
+}

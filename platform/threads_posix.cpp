@@ -1,0 +1,82 @@
+#include <limits.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include "platform/threads.h"
+
+namespace platform {
+
+class Thread::Impl {
+ public:
+  explicit Impl(pthread_t handle) : handle_(handle) {}
+  ~Impl() { join(); }
+  void join() {
+    if (joinable_) pthread_join(handle_, nullptr);
+    joinable_ = false;
+  }
+
+ private:
+  pthread_t handle_;
+  bool joinable_ = true;
+};
+
+Thread::Thread(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Thread::Thread(Thread&&) noexcept = default;
+Thread& Thread::operator=(Thread&& other) noexcept {
+  join();
+  impl_ = std::move(other.impl_);
+  return *this;
+}
+Thread::~Thread() = default;  // Impl joins
+void Thread::join() {
+  if (impl_) impl_->join();
+}
+
+namespace {
+
+struct Start {
+  std::string name;
+  std::function<void()> body;
+};
+
+// Linux keeps at most 15 bytes of a thread name; cut at a character boundary.
+std::string thread_name(const std::string& name) {
+  std::string cut = name.substr(0, name.find('\0'));
+  if (cut.size() <= 15) return cut;
+  std::size_t end = 15;
+  while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
+  return cut.substr(0, end);
+}
+
+void* run(void* argument) {
+  std::unique_ptr<Start> start(static_cast<Start*>(argument));
+  pthread_setname_np(pthread_self(), start->name.c_str());
+  // An exception escaping the body ends the process here, not in C code.
+  [&]() noexcept { start->body(); }();
+  return nullptr;
+}
+
+std::size_t usable_stack_size(std::size_t requested) {
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::size_t page_size = page > 0 ? static_cast<std::size_t>(page) : 4096;
+  const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
+  const std::size_t size = requested < minimum ? minimum : requested;
+  return (size + page_size - 1) / page_size * page_size;
+}
+
+}  // namespace
+
+Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std::function<void()> body) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  if (stack_size != 0) pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
+  auto start = std::make_unique<Start>(Start{thread_name(name), std::move(body)});
+  pthread_t handle;
+  const int error = pthread_create(&handle, &attributes, run, start.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0) return os_error_from_code(error);  // EAGAIN has kind WouldBlock
+  start.release();                                   // now owned by the thread
+  return Thread(std::make_unique<Thread::Impl>(handle));
+}
+
+}  // namespace platform

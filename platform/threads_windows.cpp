@@ -1,0 +1,77 @@
+#include <windows.h>
+
+#include "platform/threads.h"
+#include "platform/wide_text_windows.h"
+
+namespace platform {
+
+class Thread::Impl {
+ public:
+  explicit Impl(HANDLE handle) : handle_(handle) {}
+  ~Impl() { join(); }
+  void join() {
+    if (handle_ == nullptr) return;
+    WaitForSingleObject(handle_, INFINITE);
+    CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+Thread::Thread(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Thread::Thread(Thread&&) noexcept = default;
+Thread& Thread::operator=(Thread&& other) noexcept {
+  join();
+  impl_ = std::move(other.impl_);
+  return *this;
+}
+Thread::~Thread() = default;  // Impl joins
+void Thread::join() {
+  if (impl_) impl_->join();
+}
+
+namespace {
+
+struct Start {
+  std::wstring name;
+  std::function<void()> body;
+};
+
+// Thread names exist from Windows 10 1607 on; older systems go without.
+void set_current_thread_name(const std::wstring& name) {
+  using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+  static const auto set_description = [] {
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription");
+    // Through void(*)() because a FARPROC has no real signature.
+    return reinterpret_cast<SetThreadDescriptionFunction>(reinterpret_cast<void (*)()>(found));
+  }();
+  if (set_description != nullptr) set_description(GetCurrentThread(), name.c_str());
+}
+
+DWORD WINAPI run(void* argument) {
+  std::unique_ptr<Start> start(static_cast<Start*>(argument));
+  set_current_thread_name(start->name);
+  // An exception escaping the body ends the process here, not in system code.
+  [&]() noexcept { start->body(); }();
+  return 0;
+}
+
+}  // namespace
+
+Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std::function<void()> body) {
+  auto start = std::make_unique<Start>(Start{widen(name), std::move(body)});
+  HANDLE handle =
+      CreateThread(nullptr, stack_size, run, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle == nullptr) {
+    OsError error = last_os_error();
+    if (error.code == ERROR_NOT_ENOUGH_MEMORY || error.code == ERROR_OUTOFMEMORY)
+      error.kind = ErrorKind::WouldBlock;
+    return error;
+  }
+  start.release();  // now owned by the thread
+  return Thread(std::make_unique<Thread::Impl>(handle));
+}
+
+}  // namespace platform
