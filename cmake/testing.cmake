@@ -46,6 +46,7 @@ foreach(src IN LISTS UNIT_TESTS)
   endif()
   itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS "${labels}")
 endforeach()
+include(${CMAKE_SOURCE_DIR}/cmake/platform_fixtures.cmake)
 
 # Black-box tests and their fixture programs.
 add_subdirectory(e2e)
