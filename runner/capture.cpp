@@ -72,11 +72,17 @@ CaptureRouting::~CaptureRouting() {
   installed = nullptr;
 }
 
-CaptureScope::CaptureScope(CaptureBuffer* buffer) : previous_(capture_target) { capture_target = buffer; }
+CaptureScope::CaptureScope(CaptureBuffer* buffer) : previous_(capture_target) {
+  capture_target = buffer;
+}
 
-CaptureScope::~CaptureScope() { capture_target = previous_; }
+CaptureScope::~CaptureScope() {
+  capture_target = previous_;
+}
 
-CaptureBuffer* current_capture_target() { return capture_target; }
+CaptureBuffer* current_capture_target() {
+  return capture_target;
+}
 
 void print_to_thread_stderr(std::string_view text) {
   if (CaptureBuffer* target = capture_target) {
@@ -87,6 +93,8 @@ void print_to_thread_stderr(std::string_view text) {
   (void)platform::standard_error().write(text);
 }
 
-std::unique_lock<std::mutex> lock_real_streams() { return std::unique_lock(real_stream_mutex); }
+std::unique_lock<std::mutex> lock_real_streams() {
+  return std::unique_lock(real_stream_mutex);
+}
 
 }  // namespace runner

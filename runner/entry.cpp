@@ -40,7 +40,9 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
   copies.reserve(tests.size());
   for (const TestDescriptor* test : tests) {
     if (test->run.kind != RunFunction::Kind::Test && test->run.kind != RunFunction::Kind::Benchmark) {
-      panic("non-static tests passed to the static test entry: only test and benchmark functions can be registered");
+      panic(
+          "non-static tests passed to the static test entry: only test and benchmark functions can be "
+          "registered");
     }
     copies.push_back(*test);
   }
@@ -60,7 +62,8 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
   const RunVerdict verdict = execute_run(options, tests, context);
-  if (verdict.error) fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
+  if (verdict.error)
+    fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
   return verdict.success;
 }
 
@@ -74,17 +77,15 @@ void list(const RunOptions& options, std::span<const TestDescriptor> tests) {
 
 void dispatch(std::span<const TestDescriptor* const> registered) {
   auto arguments = platform::command_line_arguments();
-  if (!arguments.ok()) fail_with_error_line("the command line is not valid text: " + arguments.error().message);
+  if (!arguments.ok())
+    fail_with_error_line("the command line is not valid text: " + arguments.error().message);
   const std::vector<TestDescriptor> tests = copy_descriptors(registered);
-  ParseOutcome parsed =
-      parse_run_options(arguments.value(), process_environment(), platform::standard_output(), platform::standard_error());
+  ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),
+                                          platform::standard_output(), platform::standard_error());
   switch (parsed.kind) {
-    case ParseOutcome::Kind::HelpShown:
-      return;
-    case ParseOutcome::Kind::Rejected:
-      fail_with_error_line(parsed.message);
-    case ParseOutcome::Kind::Accepted:
-      break;
+    case ParseOutcome::Kind::HelpShown: return;
+    case ParseOutcome::Kind::Rejected: fail_with_error_line(parsed.message);
+    case ParseOutcome::Kind::Accepted: break;
   }
   if (parsed.options.list_only) return list(parsed.options, tests);
   if (!run(parsed.options, tests)) exit_with_failure();

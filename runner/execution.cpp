@@ -4,17 +4,20 @@
 #include <map>
 #include <memory>
 
-#include "runner/cli.h"
 #include "runner/formatters/factory.h"
+#include "runner/formatters/use_color.h"
 #include "runner/log_file.h"
 #include "runner/log_lines.h"
+#include "runner/numeric_settings.h"
 #include "runner/selection.h"
 #include "runner/worker.h"
 
 namespace runner {
 namespace {
 
-IoError to_io_error(const platform::OsError& error) { return {error.code, std::system_category()}; }
+IoError to_io_error(const platform::OsError& error) {
+  return {error.code, std::system_category()};
+}
 
 std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
   std::size_t width = 0;
@@ -39,7 +42,8 @@ class Run {
   IoError run_benchmarks(const std::vector<TestDescriptor>& benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
       if (IoError error = report_.test_started(benchmarks[i])) return error;
-      std::optional<WorkerHandle> worker = launch_test(options_, false, first_index + i, benchmarks[i], queue_);
+      std::optional<WorkerHandle> worker =
+          launch_test(options_, false, first_index + i, benchmarks[i], queue_);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
@@ -107,7 +111,8 @@ class Run {
         completion = context_.clock.wait(*queue_, deadline);
         const auto now = context_.clock.now();
         while (!error && !notices.empty() && notices.front().due <= now) {
-          if (running.contains(notices.front().index)) error = report_.test_still_running(notices.front().test);
+          if (running.contains(notices.front().index))
+            error = report_.test_still_running(notices.front().test);
           notices.pop_front();
         }
       }
@@ -141,7 +146,8 @@ std::size_t default_thread_count(const RunContext& context) {
   return context.processor_count == 0 ? 1 : context.processor_count;
 }
 
-RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests, RunContext& context) {
+RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests,
+                       RunContext& context) {
   const std::size_t report_threads = options.thread_count.value_or(default_thread_count(context));
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
   std::unique_ptr<ReportFormatter> report =

@@ -26,13 +26,13 @@ std::optional<TestOutcome> expectation_failure(const TestDescriptor& test, const
   const std::string_view wanted = expected.expected_text;
   if (!ending.payload.is_text) {
     return TestOutcome::failed_with_message("expected panic with string value,\n found non-string value: `" +
-                                            ending.payload.type_name + "`\n     expected substring: " +
-                                            quoted(wanted));
+                                            ending.payload.type_name +
+                                            "`\n     expected substring: " + quoted(wanted));
   }
   if (ending.payload.text.find(wanted) != std::string::npos) return std::nullopt;
-  return TestOutcome::failed_with_message("panic did not contain expected string\n      panic message: " +
-                                          quoted(ending.payload.text) +
-                                          "\n expected substring: " + quoted(wanted));
+  return TestOutcome::failed_with_message(
+      "panic did not contain expected string\n      panic message: " + quoted(ending.payload.text) +
+      "\n expected substring: " + quoted(wanted));
 }
 
 }  // namespace

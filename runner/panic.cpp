@@ -62,7 +62,9 @@ Panic::Panic(std::string message, std::source_location location)
   if (backtraces_enabled()) backtrace_ = platform::capture_backtrace();
 }
 
-void panic(std::string message, std::source_location location) { throw Panic(std::move(message), location); }
+void panic(std::string message, std::source_location location) {
+  throw Panic(std::move(message), location);
+}
 
 bool backtraces_enabled() {
   static const bool enabled = [] {
@@ -105,9 +107,13 @@ std::string_view current_thread_name() {
   return name.empty() ? std::string_view("<unnamed>") : std::string_view(name);
 }
 
-unsigned long long current_thread_id() { return identity().id; }
+unsigned long long current_thread_id() {
+  return identity().id;
+}
 
-void set_current_thread_name(std::string name) { identity().name = std::move(name); }
+void set_current_thread_name(std::string name) {
+  identity().name = std::move(name);
+}
 
 std::string panic_report(const PanicPayload& payload) {
   std::string report = "\nthread '";

@@ -26,17 +26,16 @@ class Panic : public std::exception {
   std::vector<std::string> backtrace_;
 };
 
-[[noreturn]] void panic(std::string message,
-                        std::source_location location = std::source_location::current());
+[[noreturn]] void panic(std::string message, std::source_location location = std::source_location::current());
 
 // What a caught exception carried. Text payloads are `Panic`, std::string,
 // const char* and any std::exception; anything else is known by its type.
 struct PanicPayload {
   bool is_text = false;
-  std::string text;       // the message, when is_text
-  std::string type_name;  // the demangled type of a non-text payload
+  std::string text;                              // the message, when is_text
+  std::string type_name;                         // the demangled type of a non-text payload
   std::optional<std::source_location> location;  // known for `Panic` only
-  std::vector<std::string> backtrace;             // `Panic` only, when turned on
+  std::vector<std::string> backtrace;            // `Panic` only, when turned on
 };
 
 // A payload for a test function's returned failure message.

@@ -32,6 +32,8 @@ namespace {
 
 TerminateHook::TerminateHook() : previous_(std::set_terminate(report_and_abort)) {}
 
-TerminateHook::~TerminateHook() { std::set_terminate(previous_); }
+TerminateHook::~TerminateHook() {
+  std::set_terminate(previous_);
+}
 
 }  // namespace runner

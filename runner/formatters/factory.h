@@ -10,7 +10,8 @@
 namespace runner {
 
 std::unique_ptr<ReportFormatter> make_run_formatter(const RunOptions& options, platform::Terminal& out,
-                                                    bool use_color, bool multithreaded, std::size_t name_width);
+                                                    bool use_color, bool multithreaded,
+                                                    std::size_t name_width);
 
 // Listings are never coloured; junit lists in the pretty form.
 std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, platform::Terminal& out);

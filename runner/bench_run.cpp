@@ -1,0 +1,48 @@
+#include "runner/bench_run.h"
+
+#include <memory>
+
+#include "runner/bench.h"
+#include "runner/capture.h"
+#include "runner/panic.h"
+
+namespace runner {
+
+TestResult run_benchmark_as_test(BenchmarkFunction function) {
+  BenchTimer timer;
+  timer.mode = BenchMode::Single;
+  return function(timer);
+}
+
+TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const TestDescriptor& test) {
+  std::unique_ptr<CaptureBuffer> buffer;
+  if (!options.no_capture) buffer = std::make_unique<CaptureBuffer>();
+  BenchTimer timer;
+  bool failed = false;
+  {
+    CaptureScope scope(buffer.get());
+    try {
+      TestResult result = test.run.benchmark(timer);
+      if (!result.passed()) {
+        print_to_thread_stderr("Error: " + result.message() + "\n");
+        failed = true;
+      }
+    } catch (...) {
+      print_to_thread_stderr(panic_report(current_panic_payload()));
+      failed = true;
+    }
+  }
+  TestOutcome outcome = TestOutcome::failed();
+  if (!failed) {
+    BenchMeasurement measurement;
+    if (timer.summary) {
+      measurement.summary = *timer.summary;
+      measurement.mb_per_s = mb_per_s(timer.bytes, timer.summary->median);
+    }
+    outcome = TestOutcome::measured(measurement);
+  }
+  return TestCompletion{index, test, std::move(outcome), std::nullopt,
+                        buffer ? buffer->copy() : std::string()};
+}
+
+}  // namespace runner
