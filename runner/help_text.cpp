@@ -147,8 +147,8 @@ std::string help_text(std::string_view program) {
     text += '\n';
   }
   text += kBody;
-  text += "Turn this off with --no-capture, or by setting " + std::string(setting::kNoCapture) +
-          " to any value other than \"0\".\n";
+  text += "Turn this off with --no-capture or with " + std::string(setting::kNoCapture) +
+          " set to anything but \"0\".\n";
   text += kLoggingAndMarkers;
   return text;
 }
