@@ -150,8 +150,9 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
                        RunContext& context) {
   const std::size_t report_threads = options.thread_count.value_or(default_thread_count(context));
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
-  std::unique_ptr<ReportFormatter> report =
+  std::unique_ptr<ReportFormatter> chosen =
       make_run_formatter(options, context.out, use_color, report_threads > 1, benchmark_name_width(tests));
+  ReportFormatter* report = context.report_override != nullptr ? context.report_override : chosen.get();
 
   RunSummary summary;
   std::unique_ptr<LogFile> log;

@@ -21,6 +21,8 @@ struct RunContext {
   RunClock& clock;
   unsigned processor_count = 1;
   bool out_is_terminal = false;
+  // Replaces the report chosen by the format (tests observe the run with it).
+  ReportFormatter* report_override = nullptr;
 };
 
 // The number of tests run at once when the command line does not say:
