@@ -85,7 +85,9 @@ double percentile(std::span<const double> samples, double pct) {
   return sorted[lower] + (sorted[lower + 1] - sorted[lower]) * (rank - static_cast<double>(lower));
 }
 
-double median(std::span<const double> samples) { return percentile(samples, 50.0); }
+double median(std::span<const double> samples) {
+  return percentile(samples, 50.0);
+}
 
 SampleSummary summarize(std::span<const double> samples) {
   return SampleSummary{sum(samples), sample_min(samples), sample_max(samples), median(samples)};

@@ -107,7 +107,7 @@ void BenchTimer::iter(F&& code, SamplingLimits limits) {
 }
 
 // Statistics of non-empty sample lists.
-double sum(std::span<const double> samples);  // exact up to the final rounding
+double sum(std::span<const double> samples);         // exact up to the final rounding
 double sample_min(std::span<const double> samples);  // a NaN never replaces a number
 double sample_max(std::span<const double> samples);
 double percentile(std::span<const double> samples, double pct);  // 0 <= pct <= 100

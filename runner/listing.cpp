@@ -1,11 +1,11 @@
 #include "runner/listing.h"
 
 #include <memory>
-#include <string>
 #include <string_view>
 #include <system_error>
 
 #include "runner/log_file.h"
+#include "runner/log_lines.h"
 #include "runner/selection.h"
 
 namespace runner {
@@ -31,7 +31,7 @@ IoError list_selected_tests(const RunOptions& options, std::span<const TestDescr
     if (entry.ignore) ++summary.ignored;
     if (IoError error = writer.test_listed(entry, kind)) return error;
     if (log) {
-      if (IoError error = log->write_line(std::string(kind) + " " + std::string(entry.name) + "\n")) return error;
+      if (IoError error = log->write_line(listing_log_line(entry, kind))) return error;
     }
   }
   return writer.listing_finished(summary);

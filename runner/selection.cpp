@@ -25,7 +25,8 @@ bool is_selected(const RunOptions& options, const TestDescriptor& test) {
     return false;
   }
   if (any_matches(test.name, options.skip_filters, options.exact_match)) return false;
-  if (options.exclude_must_panic && test.panic_expectation.kind != PanicExpectation::Kind::NoPanic) return false;
+  if (options.exclude_must_panic && test.panic_expectation.kind != PanicExpectation::Kind::NoPanic)
+    return false;
   return options.ignored_mode != IgnoredMode::Only || test.ignore;
 }
 

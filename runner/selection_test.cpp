@@ -11,8 +11,12 @@
 namespace runner {
 namespace {
 
-TestResult pass() { return TestResult::success(); }
-TestResult pass_bench(BenchTimer&) { return TestResult::success(); }
+TestResult pass() {
+  return TestResult::success();
+}
+TestResult pass_bench(BenchTimer&) {
+  return TestResult::success();
+}
 
 TestDescriptor test_named(std::string_view name) {
   TestDescriptor d;
@@ -85,9 +89,11 @@ TEST(SelectTests, SuiteSelectionsByNameSkipAndMode) {
       {"no filter", RunOptions{}, all},
       {"substring", filtered({"stdin"}), {"stdin_body_accepted"}},
       {"common substring", filtered({"body"}), all},
-      {"filter order", filtered({"stdin", "positional"}),
+      {"filter order",
+       filtered({"stdin", "positional"}),
        {"positional_mangled_body_rejected", "stdin_body_accepted"}},
-      {"filter order reversed", filtered({"positional", "stdin"}),
+      {"filter order reversed",
+       filtered({"positional", "stdin"}),
        {"positional_mangled_body_rejected", "stdin_body_accepted"}},
       {"exact partial", filtered({"body"}, true), {}},
       {"exact whole", filtered({"stdin_body_accepted"}, true), {"stdin_body_accepted"}},
@@ -98,7 +104,8 @@ TEST(SelectTests, SuiteSelectionsByNameSkipAndMode) {
       {"skip", skipping({"accepted"}), {"positional_mangled_body_rejected"}},
       {"two skips", skipping({"stdin", "message"}), {"positional_mangled_body_rejected"}},
       {"exact skip", skipping({"stdin"}, true), all},
-      {"exact skip whole", skipping({"stdin_body_accepted"}, true),
+      {"exact skip whole",
+       skipping({"stdin_body_accepted"}, true),
        {"message_file_body_accepted", "positional_mangled_body_rejected"}},
       {"ignored only", ignored(IgnoredMode::Only), {}},
       {"include ignored", ignored(IgnoredMode::Include), all},
@@ -116,7 +123,8 @@ TEST(SelectTests, SuiteSelectionsByNameSkipAndMode) {
 TEST(SelectTests, FilterAndSkipCombine) {
   RunOptions o = filtered({"body"});
   o.skip_filters = {"stdin"};
-  EXPECT_EQ(names(select_tests(o, kSuite)), (Names{"message_file_body_accepted", "positional_mangled_body_rejected"}));
+  EXPECT_EQ(names(select_tests(o, kSuite)),
+            (Names{"message_file_body_accepted", "positional_mangled_body_rejected"}));
 }
 
 TEST(SelectTests, IgnoredModesKeepOrClearTheFlag) {

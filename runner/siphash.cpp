@@ -49,7 +49,8 @@ std::uint64_t siphash(std::string_view bytes, const SipHashParams& params) {
           params.k0 ^ 0x6c7967656e657261ULL, params.k1 ^ 0x7465646279746573ULL};
 
   const std::size_t whole = bytes.size() - bytes.size() % 8;
-  for (std::size_t i = 0; i < whole; i += 8) s.absorb(load_le(bytes.data() + i, 8), params.compression_rounds);
+  for (std::size_t i = 0; i < whole; i += 8)
+    s.absorb(load_le(bytes.data() + i, 8), params.compression_rounds);
 
   // The last word carries the remaining bytes and the message length modulo 256.
   const std::uint64_t last =

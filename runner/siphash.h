@@ -18,6 +18,8 @@ struct SipHashParams {
 std::uint64_t siphash(std::string_view bytes, const SipHashParams& params);
 
 // SipHash-1-3 with both keys zero.
-inline std::uint64_t siphash13(std::string_view bytes) { return siphash(bytes, SipHashParams{}); }
+inline std::uint64_t siphash13(std::string_view bytes) {
+  return siphash(bytes, SipHashParams{});
+}
 
 }  // namespace runner
