@@ -1,0 +1,97 @@
+// Feeds arbitrary command lines and settings to the command-line parser and
+// checks that every input ends in help, a rejection or an accepted record that
+// keeps the parser's promises, or in a panic for a bad setting.
+//
+// Input layout: fields separated by NUL bytes. The first fields are the values
+// of the settings below (a field that starts with '!' leaves its setting
+// unset); the remaining fields are the command line, program name first.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/output_stream.h"
+#include "runner/cli.h"
+#include "runner/panic.h"
+#include "runner/settings.h"
+
+namespace {
+
+constexpr std::array<std::string_view, 7> kSettings = {
+    runner::setting::kUnstableMarker, runner::setting::kNoCapture, runner::setting::kShuffle,
+    runner::setting::kShuffleSeed,    runner::setting::kUnitTime,  runner::setting::kIntegrationTime,
+    runner::setting::kDoctestTime,
+};
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+std::vector<std::string> split_fields(std::string_view input) {
+  std::vector<std::string> fields;
+  std::size_t start = 0;
+  while (start <= input.size()) {
+    std::size_t end = input.find('\0', start);
+    if (end == std::string_view::npos) end = input.size();
+    fields.emplace_back(input.substr(start, end - start));
+    start = end + 1;
+  }
+  return fields;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> fields = split_fields(std::string_view(reinterpret_cast<const char*>(data), size));
+
+  std::array<std::optional<std::string>, kSettings.size()> values;
+  std::size_t used = 0;
+  for (; used < kSettings.size() && used < fields.size(); ++used) {
+    if (!fields[used].starts_with('!')) values[used] = fields[used];
+  }
+  const std::vector<std::string> args(fields.begin() + static_cast<std::ptrdiff_t>(used), fields.end());
+
+  const runner::Environment env = [&values](std::string_view name) -> std::optional<std::string> {
+    for (std::size_t i = 0; i < kSettings.size(); ++i) {
+      if (kSettings[i] == name) return values[i];
+    }
+    return std::nullopt;
+  };
+
+  platform::StringStream out;
+  platform::StringStream err;
+  try {
+    const runner::ParseOutcome outcome = runner::parse_run_options(args, env, out, err);
+    switch (outcome.kind) {
+      case runner::ParseOutcome::Kind::HelpShown:
+        require(out.text().starts_with("Usage: ") && err.text().empty());
+        break;
+      case runner::ParseOutcome::Kind::Rejected:
+        require(!outcome.message.empty() && out.text().empty() && err.text().empty());
+        break;
+      case runner::ParseOutcome::Kind::Accepted: {
+        const runner::RunOptions& options = outcome.options;
+        require(out.text().empty());
+        require(err.text() == (options.log_path ? "warning: `--logfile` is deprecated" : ""));
+        require(!options.thread_count || *options.thread_count > 0);
+        require(options.tests_enabled || options.benchmark_mode);
+        if (options.time_limits) {
+          for (auto kind :
+               {runner::TestKind::Unit, runner::TestKind::Integration, runner::TestKind::Doctest}) {
+            const runner::TimeThresholds pair = options.time_limits->for_kind(kind);
+            require(pair.warn <= pair.critical);
+          }
+        }
+        break;
+      }
+      default: std::abort();
+    }
+  } catch (const runner::Panic& panic) {
+    require(!panic.message().empty() && out.text().empty());
+  }
+  return 0;
+}
