@@ -2,7 +2,7 @@
 # the platform-specific files only those for the platform being built.
 function(itest_collect_sources dir out)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
-  list(FILTER all EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER all EXCLUDE REGEX "(_test\\.cpp|/testdata/.*)$")
   if(WIN32)
     list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
   else()
