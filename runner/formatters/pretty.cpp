@@ -24,7 +24,8 @@ IoError PrettyFormatter::listing_finished(const ListingSummary& summary) {
   if (summary.tests != 0 || summary.benchmarks != 0) {
     if (auto error = out_.plain("\n")) return error;
   }
-  return out_.plain(count_text(summary.tests, "test") + ", " + count_text(summary.benchmarks, "benchmark") + "\n");
+  return out_.plain(count_text(summary.tests, "test") + ", " + count_text(summary.benchmarks, "benchmark") +
+                    "\n");
 }
 
 IoError PrettyFormatter::run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
@@ -60,7 +61,8 @@ IoError PrettyFormatter::write_result(const TestDescriptor& test, const TestOutc
     case Kind::Failed:
     case Kind::FailedWithMessage: return out_.colored("FAILED", Color::Red);
     case Kind::Ignored:
-      if (test.ignore_message) return out_.colored("ignored, " + std::string(*test.ignore_message), Color::Yellow);
+      if (test.ignore_message)
+        return out_.colored("ignored, " + std::string(*test.ignore_message), Color::Yellow);
       return out_.colored("ignored", Color::Yellow);
     case Kind::Measured:
       if (auto error = out_.colored("bench", Color::Cyan)) return error;

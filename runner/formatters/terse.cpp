@@ -80,8 +80,8 @@ RunVerdict TerseFormatter::run_finished(const RunSummary& summary) {
   if (announced_ == 1 && summary.ignores.size() == 1) {
     const auto& ignored = summary.ignores.front().descriptor;
     if (ignored.ignore_message) {
-      const std::string note = "test: " + std::string(ignored.name) + ", ignore_message: " +
-                               std::string(*ignored.ignore_message) + "\n\n";
+      const std::string note = "test: " + std::string(ignored.name) +
+                               ", ignore_message: " + std::string(*ignored.ignore_message) + "\n\n";
       if (auto error = out_.plain(note)) return {error, false};
     }
   }

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Runs the colour-words program inside a real terminal (a detached tmux
+# session) under several terminal types and checks, from the pane's contents
+# with attributes, that each word shows in its colour and the colour is reset
+# after it. Exit status 77 (skipped) when tmux is not installed.
+set -euo pipefail
+
+program=$1
+command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit 77; }
+
+socket="itest-colors-$$"
+cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1 || true; }
+trap cleanup EXIT
+
+esc=$'\e'
+failures=0
+
+# $1: the TERM for the program ("" keeps tmux's own); $2: "colour" or "plain".
+check() {
+  local term=$1 expectation=$2 run
+  if [[ -n $term ]]; then run="TERM=$term '$program'"; else run="'$program'"; fi
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 10 \
+    "$run; tmux -L $socket wait-for -S shown; sleep 60"
+  timeout 20 tmux -L "$socket" wait-for shown
+  local pane
+  pane=$(tmux -L "$socket" capture-pane -e -p)
+  tmux -L "$socket" kill-server
+
+  local colour word line expected
+  for pair in 1:red 2:green 3:yellow 6:cyan; do
+    colour=${pair%%:*}
+    word=${pair#*:}
+    line=$(grep -F "$word" <<<"$pane" || true)
+    if [[ $expectation == colour ]]; then
+      # The word in its colour, then an attribute change before " plain".
+      expected="^${esc}\\[3${colour}m${word}${esc}\\[[0-9;]*m plain\$"
+    else
+      expected="^${word} plain\$"
+    fi
+    if ! [[ $line =~ $expected ]]; then
+      echo "TERM='${term:-tmux default}': line for $word is $(printf '%q' "$line")"
+      failures=$((failures + 1))
+    fi
+  done
+}
+
+check "" colour
+check xterm-256color colour
+check screen colour
+check no-such-terminal-type plain
+
+if ((failures > 0)); then
+  printf 'pane contents were checked for %s\n' "$program"
+  exit 1
+fi
+echo "colours shown and reset in every terminal type"
