@@ -146,9 +146,14 @@ std::size_t default_thread_count(const RunContext& context) {
   return context.processor_count == 0 ? 1 : context.processor_count;
 }
 
+// The setting is read only when the command line gave no count.
+static std::size_t thread_count(const RunOptions& options, const RunContext& context) {
+  return options.thread_count ? *options.thread_count : default_thread_count(context);
+}
+
 RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests,
                        RunContext& context) {
-  const std::size_t report_threads = options.thread_count.value_or(default_thread_count(context));
+  const std::size_t report_threads = thread_count(options, context);
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
   std::unique_ptr<ReportFormatter> chosen =
       make_run_formatter(options, context.out, use_color, report_threads > 1, benchmark_name_width(tests));
@@ -168,7 +173,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   summary.total = plan.plain_tests.size() + plan.benchmarks.size();
   if (IoError error = report->run_started(summary.total, plan.seed)) return {error, false};
 
-  const std::size_t threads = options.thread_count.value_or(default_thread_count(context));
+  const std::size_t threads = thread_count(options, context);
   Run run(options, context, *report, summary);
   bool stopped = false;
   if (IoError error = run.run_plain_tests(plan.plain_tests, threads, stopped)) return {error, false};

@@ -1,0 +1,212 @@
+// Black-box tests of the runner: they start the showcase and capture-stress
+// programs and judge exit status and output from outside.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kShowcase = SHOWCASE_PATH;
+const std::string kCaptureStress = CAPTURE_STRESS_PATH;
+const Env kUnstable = {{"ITEST_UNSTABLE", "1"}};
+
+platform::RunResult run(const std::string& program, std::vector<std::string> args, Env env = {}) {
+  platform::Command command{program, std::move(args), std::move(env), std::nullopt};
+  auto result = platform::run_and_collect(command);
+  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
+  return result.ok() ? result.value() : platform::RunResult{};
+}
+
+std::string read_expected(const std::string& name) {
+  std::ifstream file(std::string(ITEST_SOURCE_DIR) + "/e2e/expected/showcase/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Run times vary, Windows writes source paths with backslashes, and the
+// showcase's line numbers move whenever it is edited.
+std::string normalised(std::string report) {
+  report = std::regex_replace(report, std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>");
+  return std::regex_replace(report, std::regex(R"(e2e[\\/]fixtures[\\/]showcase\.cpp:\d+:\d+)"),
+                            "e2e/fixtures/showcase.cpp:<line>:<col>");
+}
+
+int count_of(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+const std::vector<std::string> kMixedSelection = {
+    "--test-threads", "1",       "pass::",  "fail::", "ignored::plain", "ignored::with_message",
+    "panic::",        "names::", "kinds::", "doc_",   "bench::never"};
+
+TEST(ShowcaseReport, SerialRunsMatchTheExpectedReportsByteForByte) {
+  for (const auto& [extra, expected] : std::vector<std::pair<std::string, std::string>>{
+           {"", "serial_pretty.txt"}, {"-q", "serial_terse.txt"}}) {
+    std::vector<std::string> args = kMixedSelection;
+    if (!extra.empty()) args.push_back(extra);
+    const auto result = run(kShowcase, args);
+    EXPECT_EQ(result.exit_code, 101u);
+    EXPECT_EQ(normalised(result.stdout_bytes), read_expected(expected)) << expected;
+    EXPECT_EQ(result.stderr_bytes, "");
+  }
+}
+
+TEST(ExitStatus, FollowsHowTheProcessEnded) {
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::uint32_t status;
+    std::string stdout_start;  // "" for an empty standard output
+    std::string stderr_text;   // a piece standard error must contain; "" for empty
+  };
+  const std::vector<Case> cases = {
+      {{"pass::"}, {}, 0, "\nrunning 3 tests\n", ""},
+      {{"fail::panic"}, {}, 101, "\nrunning 1 test\n", ""},
+      {{"--help"}, {}, 0, "Usage: ", ""},
+      {{"--list", "pass::plain"}, {{"ITEST_TEST_THREADS", "abc"}}, 0, "pass::plain: test\n", ""},
+      {{"--bogus"}, {}, 101, "", "error: Unrecognized option: 'bogus'\n"},
+      {{"pass::plain"}, {{"ITEST_TEST_THREADS", "0"}}, 101, "", "thread 'main' (1) panicked at "},
+      {{"pass::plain", "--test-threads", "2"}, {{"ITEST_TEST_THREADS", "0"}}, 0, "\nrunning 1 test\n", ""},
+      {{"nothing-matches"}, {}, 0, "\nrunning 0 tests\n", ""},
+  };
+  for (const Case& c : cases) {
+    const auto result = run(kShowcase, c.args, c.env);
+    const std::string label = c.args.front();
+    EXPECT_EQ(result.exit_code, c.status) << label;
+    if (c.stdout_start.empty()) {
+      EXPECT_EQ(result.stdout_bytes, "") << label;
+    } else {
+      EXPECT_EQ(result.stdout_bytes.rfind(c.stdout_start, 0), 0u) << label << "\n" << result.stdout_bytes;
+    }
+    if (c.stderr_text.empty()) {
+      EXPECT_EQ(result.stderr_bytes, "") << label;
+    } else {
+      EXPECT_NE(result.stderr_bytes.find(c.stderr_text), std::string::npos) << label << "\n"
+                                                                            << result.stderr_bytes;
+    }
+  }
+}
+
+TEST(ThreadCount, TheSettingDecidesHowManyTestsRunAtOnce) {
+  // The meet:: tests pass only when all three are running at the same time.
+  const Env meet_three = {{"SHOWCASE_MEET", "3"}};
+  EXPECT_EQ(run(kShowcase, {"meet::", "--test-threads", "3"}, meet_three).exit_code, 0u);
+  Env with_setting = meet_three;
+  with_setting.emplace_back("ITEST_TEST_THREADS", "+3");
+  EXPECT_EQ(run(kShowcase, {"meet::"}, with_setting).exit_code, 0u);
+  for (const char* bad : {"0", "", "-1", "3 "}) {
+    Env env = meet_three;
+    env.emplace_back("ITEST_TEST_THREADS", bad);
+    const auto result = run(kShowcase, {"meet::"}, env);
+    EXPECT_EQ(result.exit_code, 101u) << bad;
+    EXPECT_EQ(result.stdout_bytes, "") << bad;  // stopped before the run header
+    EXPECT_NE(result.stderr_bytes.find("ITEST_TEST_THREADS"), std::string::npos) << bad;
+  }
+}
+
+TEST(ParallelRun, ResultsComeInCompletionOrder) {
+  const Env sleeps = {{"SHOWCASE_SLEEP_A", "600"}, {"SHOWCASE_SLEEP_B", "0"}, {"SHOWCASE_SLEEP_C", "300"}};
+  const auto result = run(kShowcase, {"sleep::", "--test-threads", "3"}, sleeps);
+  EXPECT_EQ(result.exit_code, 0u);
+  const auto a = result.stdout_bytes.find("test sleep::a ... ok");
+  const auto b = result.stdout_bytes.find("test sleep::b ... ok");
+  const auto c = result.stdout_bytes.find("test sleep::c ... ok");
+  ASSERT_NE(a, std::string::npos);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, a);
+}
+
+TEST(FailFast, NothingStartsAfterTheFirstFailure) {
+  // Serial: fail::message fails first, so pass:: never starts.
+  auto serial =
+      run(kShowcase, {"-Zunstable-options", "--fail-fast", "--test-threads", "1", "fail::message", "pass::"},
+          kUnstable);
+  EXPECT_EQ(serial.exit_code, 101u);
+  EXPECT_EQ(count_of(serial.stdout_bytes, "test pass::"), 0) << serial.stdout_bytes;
+  EXPECT_NE(serial.stdout_bytes.find("0 passed; 1 failed"), std::string::npos) << serial.stdout_bytes;
+  // Parallel: sleep::a keeps running while fail::message fails; sleep::b is never started.
+  Env env = kUnstable;
+  env.emplace_back("SHOWCASE_SLEEP_A", "2000");
+  auto parallel = run(kShowcase,
+                      {"-Zunstable-options", "--format", "json", "--fail-fast", "--test-threads", "2",
+                       "fail::message", "sleep::a", "sleep::b"},
+                      env);
+  EXPECT_EQ(parallel.exit_code, 101u);
+  EXPECT_EQ(count_of(parallel.stdout_bytes, "\"name\": \"sleep::b\""), 0) << parallel.stdout_bytes;
+  EXPECT_NE(parallel.stdout_bytes.find("\"type\": \"suite\", \"event\": \"failed\""), std::string::npos);
+}
+
+TEST(Capture, NoCaptureSendsThePanicReportToStandardError) {
+  const auto result = run(kShowcase, {"--no-capture", "--test-threads", "1", "fail::panic"});
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_NE(result.stdout_bytes.find("about to fail\n"), std::string::npos);
+  EXPECT_EQ(result.stdout_bytes.find("---- fail::panic stdout ----"), std::string::npos);
+  EXPECT_NE(result.stderr_bytes.find("thread 'fail::panic' (2) panicked at "), std::string::npos);
+}
+
+TEST(Capture, ThreadsStartedThroughTheHelperWriteIntoTheirTestsOutput) {
+  const auto result = run(kShowcase, {"--show-output", "pass::prints"});
+  EXPECT_NE(result.stdout_bytes.find("---- pass::prints stdout ----\nto stdout\nto stderr\n\n"),
+            std::string::npos);
+  EXPECT_NE(result.stdout_bytes.find(
+                "---- pass::prints_from_thread stdout ----\nbefore thread\nfrom helper thread\n\n"),
+            std::string::npos)
+      << result.stdout_bytes;
+}
+
+TEST(Capture, EveryTestKeepsExactlyItsOwnLinesUnderLoad) {
+  const auto result = run(kCaptureStress, {"--show-output", "--test-threads", "8"});
+  ASSERT_EQ(result.exit_code, 0u) << result.stderr_bytes;
+  // Each block: "---- print_NNN stdout ----\n" then 1000 lines "print_NNN\n".
+  std::map<std::string, int> blocks;
+  const std::regex header(R"(---- (print_\d{3}) stdout ----\n)");
+  for (std::sregex_iterator it(result.stdout_bytes.begin(), result.stdout_bytes.end(), header), end;
+       it != end; ++it) {
+    const std::string name = (*it)[1];
+    std::string expected_body;
+    for (int i = 0; i < 1000; ++i) expected_body += name + "\n";
+    const auto body_start = static_cast<std::size_t>(it->position() + it->length());
+    EXPECT_EQ(result.stdout_bytes.compare(body_start, expected_body.size() + 1, expected_body + "\n"), 0)
+        << name;
+    ++blocks[name];
+  }
+  EXPECT_EQ(blocks.size(), 200u);
+  for (const auto& [name, count] : blocks) EXPECT_EQ(count, 1) << name;
+}
+
+TEST(WorkerThreads, TheStackSizeSettingReachesTheWorker) {
+  // stack::large needs about 6 MiB of stack, more than the 2 MiB default.
+  const auto result = run(kShowcase, {"stack::large"}, {{"ITEST_STACK_SIZE", "33554432"}});
+  EXPECT_EQ(result.exit_code, 0u) << result.stdout_bytes << result.stderr_bytes;
+}
+
+TEST(NonUnwindingPanic, ShowsTheCapturedOutputAndTheReportBeforeAborting) {
+  const auto result = run(kShowcase, {"--ignored", "ignored::terminates"});
+  EXPECT_NE(result.exit_code, 0u);
+  EXPECT_NE(result.exit_code, 101u);
+  EXPECT_NE(result.stdout_bytes.find("output before terminate\n"), std::string::npos) << result.stdout_bytes;
+  EXPECT_NE(result.stderr_bytes.find("thread 'ignored::terminates' "), std::string::npos)
+      << result.stderr_bytes;
+  EXPECT_NE(result.stderr_bytes.find("cannot be caught"), std::string::npos);
+}
+
+TEST(LongRunningNotice, ATestStillRunningAfterSixtySecondsIsAnnouncedOnce) {
+  const auto result = run(kShowcase, {"--test-threads", "2", "sleep::a", "sleep::b"},
+                          {{"SHOWCASE_SLEEP_A", "61000"}, {"SHOWCASE_SLEEP_B", "0"}});
+  EXPECT_EQ(result.exit_code, 0u);
+  EXPECT_EQ(count_of(result.stdout_bytes, "test sleep::a has been running for over 60 seconds\n"), 1);
+  EXPECT_EQ(count_of(result.stdout_bytes, "has been running"), 1);
+}
+
+}  // namespace
