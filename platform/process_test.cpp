@@ -1,0 +1,208 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/temp_dir.h"
+#include "platform/testdata/test_support.h"
+
+namespace platform {
+namespace {
+
+Command fixture(std::initializer_list<std::string> args) {
+  Command command;
+  command.program = ITEST_PROCESS_FIXTURE;
+  for (const std::string& a : args) command.arg(a);
+  return command;
+}
+
+RunResult run(const Command& command) {
+  Result<RunResult> result = run_and_collect(command);
+  if (!result.ok()) {
+    ADD_FAILURE() << result.error().debug_description();
+    return {};
+  }
+  return result.value();
+}
+
+std::string length_prefixed(const std::vector<std::string>& args) {
+  std::string text;
+  for (const std::string& a : args) text += std::to_string(a.size()) + ":" + a + "\n";
+  return text;
+}
+
+// Every argument must arrive as exactly one argument, as the system's own
+// parser and the C runtime's split it (the child prints what each saw).
+TEST(RunAndCollect, ArgumentsArriveWhole) {
+  const std::vector<std::string> args = {"plain",      "two words",
+                                         "",           "",
+                                         "quote\"in",  "\"",
+                                         "trailing\\", "space and trailing \\",
+                                         "a\\\\b",     "\\\"",
+                                         "\\\\\"",     "tab\there",
+                                         "--",         "C:/Program Files/Git/tqx-plan-phase 19",
+                                         "-x=1",       "end"};
+  for (const std::string mode : {"args", "crt-args"}) {
+    Command command = fixture({mode});
+    for (const std::string& a : args) command.arg(a);
+    const RunResult result = run(command);
+    EXPECT_EQ(result.exit_code, 0u) << mode << ": " << result.stderr_bytes;
+    EXPECT_EQ(result.stdout_bytes, length_prefixed(args)) << mode;
+  }
+}
+
+TEST(RunAndCollect, NonAsciiArgumentsArriveAsUtf8) {
+  const std::vector<std::string> args = {"caf\xC3\xA9", "\xE2\x9C\x93 done", "\xF0\x9F\x98\x80"};
+  Command command = fixture({"args"});
+  for (const std::string& a : args) command.arg(a);
+  EXPECT_EQ(run(command).stdout_bytes, length_prefixed(args));
+}
+
+TEST(RunAndCollect, EnvironmentOverridesReachTheChildOnly) {
+  testing::set_env("ITEST_PLATFORM_KEPT", "inherited");
+  testing::set_env("ITEST_PLATFORM_REPLACED", "parent value");
+  testing::set_env("ITEST_PLATFORM_ADDED", std::nullopt);
+
+  const auto child_sees = [](const std::string& name, const Command& base) {
+    Command command = base;
+    command.args = {"env", name};
+    return run(command).stdout_bytes;
+  };
+  Command command = fixture({});
+  command.env("ITEST_PLATFORM_REPLACED", "first").env("ITEST_PLATFORM_ADDED", "added");
+  command.env("ITEST_PLATFORM_REPLACED", "child value");  // the later one wins
+
+  EXPECT_EQ(child_sees("ITEST_PLATFORM_KEPT", command), "inherited");
+  EXPECT_EQ(child_sees("ITEST_PLATFORM_REPLACED", command), "child value");
+  EXPECT_EQ(child_sees("ITEST_PLATFORM_ADDED", command), "added");
+  EXPECT_EQ(get_env("ITEST_PLATFORM_REPLACED"), "parent value");
+  EXPECT_EQ(get_env("ITEST_PLATFORM_ADDED"), std::nullopt);
+#ifdef _WIN32
+  // Windows names ignore case: the override replaces the inherited variable.
+  Command other_case = fixture({});
+  other_case.env("itest_platform_kept", "replaced");
+  EXPECT_EQ(child_sees("ITEST_PLATFORM_KEPT", other_case), "replaced");
+#endif
+}
+
+TEST(RunAndCollect, InputIsWrittenAndClosed) {
+  std::string input;
+  for (int i = 0; input.size() < 3 * 1024 * 1024; ++i) input += "line " + std::to_string(i) + "\r\n\0"[i % 3];
+  Command cat = fixture({"cat"});
+  cat.stdin_bytes = input;
+  const RunResult echoed = run(cat);
+  EXPECT_EQ(echoed.exit_code, 0u);
+  EXPECT_TRUE(echoed.stdout_bytes == input)
+      << "echoed " << echoed.stdout_bytes.size() << " of " << input.size();
+
+  // Without stored input the child reads an input that has already ended.
+  EXPECT_EQ(run(fixture({"count-input"})).stdout_bytes, "0");
+  Command empty = fixture({"count-input"});
+  empty.stdin_bytes = "";
+  EXPECT_EQ(run(empty).stdout_bytes, "0");
+}
+
+TEST(RunAndCollect, InputForAChildThatNeverReadsIsDropped) {
+  Command command = fixture({"sleep", "300"});
+  command.stdin_bytes = std::string(8 * 1024 * 1024, 'i');
+  const Result<RunResult> result = run_and_collect(command);
+  ASSERT_TRUE(result.ok()) << result.error().debug_description();
+  EXPECT_EQ(result.value().exit_code, 0u);
+}
+
+// Both pipes fill up long before the child is done: they must be drained at
+// the same time, while the child is still running.
+TEST(RunAndCollect, LargeOutputOnBothStreams) {
+  const std::size_t size = 16 * 1024 * 1024;
+  const RunResult result = run(fixture({"spew", std::to_string(size)}));
+  EXPECT_EQ(result.exit_code, 0u);
+  EXPECT_EQ(result.stdout_bytes.size(), size);
+  EXPECT_EQ(result.stderr_bytes.size(), size);
+  EXPECT_EQ(result.stdout_bytes.find_first_not_of('x'), std::string::npos);
+}
+
+TEST(RunAndCollect, ExitCodes) {
+  std::vector<std::uint32_t> codes = {0, 1, 3, 101, 255};
+#ifdef _WIN32
+  codes.push_back(70000);  // Windows keeps all 32 bits
+#endif
+  for (const std::uint32_t code : codes) {
+    const RunResult result = run(fixture({"exit", std::to_string(code)}));
+    EXPECT_EQ(result.exit_code, code);
+    EXPECT_EQ(result.success(), code == 0);
+  }
+#ifndef _WIN32
+  EXPECT_EQ(run(fixture({"kill-self"})).exit_code, 128u + 9u);
+#endif
+}
+
+TEST(RunAndCollect, ProgramThatCannotStartIsAnError) {
+  Result<TempDir> dir = create_temp_dir();
+  ASSERT_TRUE(dir.ok());
+  const std::string missing = join_path(dir.value().path(), std::string("missing") + std::string(kExeSuffix));
+  const std::string not_a_program =
+      join_path(dir.value().path(), std::string("data") + std::string(kExeSuffix));
+  ASSERT_TRUE(write_file(not_a_program, "just text\n").ok());
+
+  for (const std::string& program : {missing, std::string("itest-no-such-program-on-path")}) {
+    Command command;
+    command.program = program;
+    const Result<RunResult> result = run_and_collect(command);
+    ASSERT_FALSE(result.ok()) << program;
+    EXPECT_EQ(result.error().kind, ErrorKind::NotFound) << result.error().debug_description();
+    EXPECT_EQ(result.error().path, program);
+  }
+  Command command;
+  command.program = not_a_program;
+  const Result<RunResult> result = run_and_collect(command);
+  ASSERT_FALSE(result.ok());
+#ifndef _WIN32
+  EXPECT_EQ(result.error().kind, ErrorKind::PermissionDenied) << result.error().debug_description();
+#endif
+  EXPECT_EQ(result.error().path, not_a_program);
+}
+
+TEST(RunAndCollect, TextThatCannotReachTheChildWholeIsRefused) {
+  std::vector<Command> commands(3, fixture({"exit", "0"}));
+  commands[0].arg(std::string("nul\0inside", 10));
+  commands[1].env("NAME=WITH=EQUALS", "x");
+  commands[2].env("", "x");
+  for (const Command& command : commands) {
+    const Result<RunResult> result = run_and_collect(command);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind, ErrorKind::InvalidInput);
+  }
+}
+
+// A child reading its input to the end finishes only when every copy of the
+// input's write end is closed: a sibling started at the same moment must not
+// have inherited one. (A leak shows as a hang until the test time limit.)
+TEST(RunAndCollect, ConcurrentChildrenGetOnlyTheirOwnPipes) {
+  const int kThreads = 4;
+  const int kRunsPerThread = 8;
+  std::vector<std::string> failures(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &failures] {
+      for (int i = 0; i < kRunsPerThread; ++i) {
+        Command command = fixture({"count-input"});
+        if ((t + i) % 2 == 0) command.stdin_bytes = std::string(static_cast<std::size_t>(1000 * t + i), 'q');
+        const std::string expected = std::to_string(command.stdin_bytes ? command.stdin_bytes->size() : 0);
+        const Result<RunResult> result = run_and_collect(command);
+        if (!result.ok()) {
+          failures[t] += result.error().debug_description() + "\n";
+        } else if (result.value().stdout_bytes != expected) {
+          failures[t] += "expected " + expected + ", got " + result.value().stdout_bytes + "\n";
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+}
+
+}  // namespace
+}  // namespace platform
