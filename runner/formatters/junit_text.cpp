@@ -81,6 +81,30 @@ void replace_all(std::string& text, std::string_view from, std::string_view to) 
   text = std::move(out);
 }
 
+// XML 1.0 has no way to write the C0 controls other than tab, line feed and
+// carriage return, nor U+FFFE and U+FFFF, not even as references: a document
+// holding them is rejected by every parser. They become U+FFFD.
+std::string xml_text(std::string_view bytes) {
+  const std::string text = decode_utf8_lossy(bytes);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const bool forbidden_control = c < 0x20 && c != '\t' && c != '\n' && c != '\r';
+    const bool noncharacter = c == 0xEF && text.compare(i, 2, "\xEF\xBF") == 0 && i + 2 < text.size() &&
+                              (text[i + 2] == '\xBE' || text[i + 2] == '\xBF');
+    if (forbidden_control) {
+      out += "\xEF\xBF\xBD";
+    } else if (noncharacter) {
+      out += "\xEF\xBF\xBD";
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 JunitCaseName junit_case_name(std::string_view name, TestKind kind) {
@@ -109,7 +133,7 @@ JunitCaseName junit_case_name(std::string_view name, TestKind kind) {
 
 std::string xml_attribute_text(std::string_view text) {
   std::string out;
-  for (const char c : decode_utf8_lossy(text)) {
+  for (const char c : xml_text(text)) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
@@ -122,7 +146,7 @@ std::string xml_attribute_text(std::string_view text) {
 }
 
 std::string cdata_text(std::string_view captured) {
-  std::string text = decode_utf8_lossy(captured);
+  std::string text = xml_text(captured);
   replace_all(text, "]]>", "]]]]><![CDATA[>");
   replace_all(text, "<?", "<]]><![CDATA[?");
   replace_all(text, "\n", "]]>&#xA;<![CDATA[");

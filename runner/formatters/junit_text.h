@@ -20,8 +20,11 @@ struct JunitCaseName {
 // The class and test name of a test case, from the test's name and kind.
 JunitCaseName junit_case_name(std::string_view name, TestKind kind);
 
-// The text for a double-quoted attribute value: read as UTF-8 (invalid
-// sequences become U+FFFD), then "&", "<", the double quote and the line feed
+// Both texts are read as UTF-8 first: invalid sequences, and the characters
+// XML 1.0 cannot hold at all (C0 controls but tab, line feed and carriage
+// return; U+FFFE, U+FFFF), become U+FFFD.
+
+// The text for a double-quoted attribute value: "&", "<", the double quote and the line feed
 // escaped. The line feed becomes "&#xA;" so the document stays on one line.
 std::string xml_attribute_text(std::string_view text);
 

@@ -73,3 +73,20 @@ TEST(CdataText, KeepsSectionsValidAndLineFeedsOutside) {
 
 }  // namespace
 }  // namespace runner
+
+namespace runner {
+namespace {
+
+TEST(XmlText, CharactersXmlCannotHoldBecomeReplacementCharacters) {
+  const std::string replacement = "\xEF\xBF\xBD";
+  EXPECT_EQ(xml_attribute_text(std::string("a\x01"
+                                           "b\x1F\t\r",
+                                           6)),
+            "a" + replacement + "b" + replacement + "\t\r");
+  EXPECT_EQ(cdata_text(std::string("x\0y\x0Bz", 5)), "<![CDATA[x" + replacement + "y" + replacement + "z]]>");
+  EXPECT_EQ(cdata_text("\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"),
+            "<![CDATA[" + replacement + replacement + replacement + "]]>");
+}
+
+}  // namespace
+}  // namespace runner
