@@ -187,7 +187,7 @@ TEST(Capture, EveryTestKeepsExactlyItsOwnLinesUnderLoad) {
 
 TEST(WorkerThreads, TheStackSizeSettingReachesTheWorker) {
   // stack::large needs about 6 MiB of stack, more than the 2 MiB default.
-  const auto result = run(kShowcase, {"stack::large"}, {{"ITEST_STACK_SIZE", "33554432"}});
+  const auto result = run(kShowcase, {"--ignored", "stack::large"}, {{"ITEST_STACK_SIZE", "33554432"}});
   EXPECT_EQ(result.exit_code, 0u) << result.stdout_bytes << result.stderr_bytes;
 }
 

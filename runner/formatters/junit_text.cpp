@@ -139,6 +139,10 @@ std::string xml_attribute_text(std::string_view text) {
       case '<': out += "&lt;"; break;
       case '"': out += "&quot;"; break;
       case '\n': out += "&#xA;"; break;
+      // A reader turns a literal tab or carriage return in an attribute into
+      // a space; the references keep them as they were.
+      case '\t': out += "&#x9;"; break;
+      case '\r': out += "&#xD;"; break;
       default: out += c;
     }
   }

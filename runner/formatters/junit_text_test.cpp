@@ -42,7 +42,7 @@ TEST(XmlAttributeText, EscapesAmpersandLessThanQuoteAndLineFeed) {
       {"a & b < c > d", "a &amp; b &lt; c > d"},
       {"say \"hi\" 'there'", "say &quot;hi&quot; 'there'"},
       {"line 1\nline 2\n", "line 1&#xA;line 2&#xA;"},
-      {"tab\tcr\r", "tab\tcr\r"},
+      {"tab\tcr\r", "tab&#x9;cr&#xD;"},
       {"&amp;", "&amp;amp;"},
       {"gr\xC3\xBC\xC3\x9F/\\", "gr\xC3\xBC\xC3\x9F/\\"},
       {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
@@ -82,7 +82,7 @@ TEST(XmlText, CharactersXmlCannotHoldBecomeReplacementCharacters) {
   EXPECT_EQ(xml_attribute_text(std::string("a\x01"
                                            "b\x1F\t\r",
                                            6)),
-            "a" + replacement + "b" + replacement + "\t\r");
+            "a" + replacement + "b" + replacement + "&#x9;&#xD;");
   EXPECT_EQ(cdata_text(std::string("x\0y\x0Bz", 5)), "<![CDATA[x" + replacement + "y" + replacement + "z]]>");
   EXPECT_EQ(cdata_text("\xEF\xBF\xBE\xEF\xBF\xBF\xEF\xBF\xBD"),
             "<![CDATA[" + replacement + replacement + replacement + "]]>");
