@@ -12,10 +12,14 @@ target_compile_definitions(runner_test PRIVATE
   "CAPTURE_STRESS_PATH=\"${CAPTURE_STRESS_FOR_TARGET}\"")
 add_dependencies(runner_test showcase capture_stress)
 
-# Real consumers of the JSON and JUnit reports (native tools).
+# Real consumers of the JSON and JUnit reports, and standard output that
+# cannot be written (native tools).
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME showcase_report_consumers
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_showcase_reports.sh $<TARGET_FILE:showcase>
             ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
   set_tests_properties(showcase_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
+  add_test(NAME showcase_output_failures
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_output_failures.sh $<TARGET_FILE:showcase>)
+  set_tests_properties(showcase_output_failures PROPERTIES LABELS "e2e" TIMEOUT 60)
 endif()

@@ -210,3 +210,55 @@ TEST(LongRunningNotice, ATestStillRunningAfterSixtySecondsIsAnnouncedOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BenchmarkMode, MeasuresBenchmarksAfterReportingTestsIgnored) {
+  const auto result = run(kShowcase, {"--bench", "--test-threads", "1", "pass::plain", "bench::"});
+  EXPECT_EQ(result.exit_code, 101u);  // bench::fails and bench::panics fail
+  const std::string& out = result.stdout_bytes;
+  EXPECT_NE(out.find("test pass::plain ... ignored\n"), std::string::npos) << out;
+  // Benchmark names are padded to the longest one; figures use the ns/iter form.
+  EXPECT_TRUE(std::regex_search(
+      out,
+      std::regex(
+          R"(test bench::copy_64k       \.\.\. bench: +[\d,]+\.\d\d ns/iter \(\+/- [\d,]+\.\d\d\) = \d+ MB/s\n)")))
+      << out;
+  EXPECT_NE(out.find("test bench::never_iterates ... bench:           0.00 ns/iter (+/- 0.00)\n"),
+            std::string::npos);
+  EXPECT_NE(out.find("test bench::fails          ... FAILED\n"), std::string::npos);
+  EXPECT_NE(out.find("test bench::panics         ... FAILED\n"), std::string::npos);
+  EXPECT_NE(out.find("thread 'main' (1) panicked at "),
+            std::string::npos);  // benchmarks run on the main thread
+  EXPECT_NE(out.find("0 passed; 2 failed; 1 ignored; 3 measured;"), std::string::npos) << out;
+}
+
+TEST(BenchmarkMode, WithTestsEnabledRunsTestsAndBenchmarksOnceOutsideIt) {
+  const auto both = run(kShowcase, {"--bench", "--test", "pass::plain", "bench::never"});
+  EXPECT_EQ(both.exit_code, 0u);
+  EXPECT_NE(both.stdout_bytes.find("1 passed; 0 failed; 0 ignored; 1 measured;"), std::string::npos)
+      << both.stdout_bytes;
+  // Without --bench a benchmark is a test that runs its function once.
+  const auto plain = run(kShowcase, {"bench::arithmetic", "bench::copy"});
+  EXPECT_EQ(plain.exit_code, 0u);
+  EXPECT_NE(plain.stdout_bytes.find("2 passed; 0 failed; 0 ignored; 0 measured;"), std::string::npos)
+      << plain.stdout_bytes;
+}
+
+TEST(BenchmarkMode, JsonCarriesTheFigures) {
+  const auto result =
+      run(kShowcase, {"-Zunstable-options", "--format", "json", "--bench", "bench::never", "bench::copy"},
+          kUnstable);
+  EXPECT_EQ(result.exit_code, 0u);
+  EXPECT_NE(
+      result.stdout_bytes.find(
+          "{ \"type\": \"bench\", \"name\": \"bench::never_iterates\", \"median\": 0, \"deviation\": 0 }\n"),
+      std::string::npos)
+      << result.stdout_bytes;
+  EXPECT_TRUE(std::regex_search(
+      result.stdout_bytes,
+      std::regex(
+          R"(\{ "type": "bench", "name": "bench::copy_64k", "median": [\d.]+, "deviation": [\d.]+, "mib_per_second": \d+ \}\n)")));
+}
+
+}  // namespace
