@@ -3,10 +3,16 @@
 # session) under several terminal types and checks, from the pane's contents
 # with attributes, that each word shows in its colour and the colour is reset
 # after it. Exit status 77 (skipped) when tmux is not installed.
+#
+# Usage: terminal_colors_tmux.sh native|windows COMMAND...
+# The Windows program (run through the Wine wrapper) falls back to console
+# text attributes where the native one has no colours.
 set -euo pipefail
 
-program=$1
+build=$1
+shift
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit 77; }
+program=$(printf '%q ' "$@")
 
 socket="itest-colors-$$"
 cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1 || true; }
@@ -15,13 +21,17 @@ trap cleanup EXIT
 esc=$'\e'
 failures=0
 
-# $1: the TERM for the program ("" keeps tmux's own); $2: "colour" or "plain".
+# $1: "default" (tmux's own TERM), "unset" or a terminal type; $2: "colour" or "plain".
 check() {
   local term=$1 expectation=$2 run
-  if [[ -n $term ]]; then run="TERM=$term '$program'"; else run="'$program'"; fi
+  case $term in
+    default) run=$program ;;
+    unset) run="env -u TERM $program" ;;
+    *) run="env TERM=$term $program" ;;
+  esac
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 10 \
     "$run; tmux -L $socket wait-for -S shown; sleep 60"
-  timeout 20 tmux -L "$socket" wait-for shown
+  timeout 60 tmux -L "$socket" wait-for shown
   local pane
   pane=$(tmux -L "$socket" capture-pane -e -p)
   tmux -L "$socket" kill-server
@@ -38,19 +48,25 @@ check() {
       expected="^${word} plain\$"
     fi
     if ! [[ $line =~ $expected ]]; then
-      echo "TERM='${term:-tmux default}': line for $word is $(printf '%q' "$line")"
+      echo "TERM $term: line for $word is $(printf '%q' "$line")"
       failures=$((failures + 1))
     fi
   done
 }
 
-check "" colour
+check default colour
 check xterm-256color colour
 check screen colour
-check no-such-terminal-type plain
+if [[ $build == windows ]]; then
+  check no-such-terminal-type colour
+  check unset colour
+else
+  check no-such-terminal-type plain
+  check unset plain
+fi
 
 if ((failures > 0)); then
-  printf 'pane contents were checked for %s\n' "$program"
+  echo "unexpected pane contents for: $program"
   exit 1
 fi
 echo "colours shown and reset in every terminal type"
