@@ -19,6 +19,11 @@ IoError to_io_error(const platform::OsError& error) {
   return {error.code, std::system_category()};
 }
 
+// The setting is read only when the command line gave no count.
+std::size_t thread_count(const RunOptions& options, const RunContext& context) {
+  return options.thread_count ? *options.thread_count : default_thread_count(context);
+}
+
 std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
   std::size_t width = 0;
   for (const auto& test : tests) {
@@ -34,7 +39,7 @@ class Run {
   Run(const RunOptions& options, RunContext& context, ReportFormatter& report, RunSummary& summary)
       : options_(options), context_(context), report_(report), summary_(summary) {}
 
-  // Runs the plain tests; false when fail-fast ended the run.
+  // Runs the plain tests; `stopped` tells whether fail-fast ended the run.
   IoError run_plain_tests(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
   }
@@ -144,11 +149,6 @@ class Run {
 std::size_t default_thread_count(const RunContext& context) {
   if (auto from_setting = thread_count_from_setting(context.env)) return *from_setting;
   return context.processor_count == 0 ? 1 : context.processor_count;
-}
-
-// The setting is read only when the command line gave no count.
-static std::size_t thread_count(const RunOptions& options, const RunContext& context) {
-  return options.thread_count ? *options.thread_count : default_thread_count(context);
 }
 
 RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests,
