@@ -1,0 +1,516 @@
+// Black-box tests of the intake suite: they start the built suite program
+// against the stand-in tool or a fake one and judge its report from outside.
+// Every report position is checked against where its call stands in the
+// suite's source file.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kSuite = INTAKE_SUITE_PATH;
+const std::string kPellix = PELLIX_PATH;
+const std::string kFake = FAKE_PELLIX_PATH;
+const std::string kSuiteSource = ITEST_SOURCE_DIR "/tests/new_alarm_intake.cpp";
+const std::string kReportedSource = std::string("tests") + platform::kPathSeparator + "new_alarm_intake.cpp";
+const std::string kReplacement = "\xEF\xBF\xBD";
+
+const char* const kScenarios[] = {"message_file_body_accepted", "positional_mangled_body_rejected",
+                                  "stdin_body_accepted"};
+
+template <class T>
+T take(platform::Result<T> result) {
+  if (!result.ok()) throw std::runtime_error(result.error().debug_description());
+  return std::move(result.value());
+}
+
+std::string read_file(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::string> source_lines() {
+  std::ifstream file(kSuiteSource);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
+// "file:line:column" of the first `call` after the line holding `after`, the
+// column being that of the call's '(' as the suite's reports give it.
+std::string position_of(const std::string& after, const std::string& call) {
+  const std::vector<std::string> lines = source_lines();
+  bool seen = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    seen = seen || lines[i].find(after) != std::string::npos;
+    const std::size_t at = lines[i].find(call);
+    if (seen && at != std::string::npos) {
+      return kReportedSource + ":" + std::to_string(i + 1) + ":" + std::to_string(at + call.find('(') + 1);
+    }
+  }
+  ADD_FAILURE() << "no " << call << " after " << after << " in " << kSuiteSource;
+  return "";
+}
+
+std::string in_scenario(const std::string& scenario, const std::string& call) {
+  return position_of("void " + scenario + "()", call);
+}
+
+// Calls in the scenarios whose aborts the tests provoke.
+const std::string kHomeCall = "take(platform::create_temp_dir()";
+const std::string kSpawnCall = "spawn(std::move(command))";
+const std::string kSuccessCheck = "check(run.success()";
+const std::string kScheduledCheck = "check(contains(err, \"NEW-ALARM-SCHEDULED\")";
+const std::string kNonZeroCheck = "check(!run.success()";
+const std::string kRejectionCheck = "check(contains(err, \"MSYS-mangled\")";
+
+const std::string kTaken = "result taken while it held an error: ";
+
+struct SuiteRun {
+  platform::RunResult result;
+  std::string temp_dir;  // the suite's system temporary directory
+
+  const std::string& out() const { return result.stdout_bytes; }
+
+  void expect_ok(const std::string& name) const {
+    EXPECT_NE(out().find("test " + name + " ... ok\n"), std::string::npos) << name << " in\n" << out();
+  }
+
+  // The panic report in the test's captured output, from the thread line to
+  // the end of the test's block.
+  std::string panic_report(const std::string& name) const {
+    const std::string heading = "---- " + name + " stdout ----\n";
+    const std::size_t start = out().find(heading);
+    if (start == std::string::npos) return "";
+    const std::size_t body = start + heading.size();
+    std::size_t end = out().find("\n---- ", body);
+    if (end == std::string::npos) end = out().find("\nfailures:\n", body);
+    return out().substr(body, end == std::string::npos ? std::string::npos : end - body);
+  }
+
+  // Checks the whole message and the position; what may follow the message
+  // is only the runner's own note or blank lines.
+  void expect_failure(const std::string& name, const std::string& message,
+                      const std::string& position) const {
+    SCOPED_TRACE(name);
+    EXPECT_NE(out().find("test " + name + " ... FAILED\n"), std::string::npos) << out();
+    const std::string report = panic_report(name);
+    const std::string thread = "\nthread '" + name + "' (";
+    ASSERT_EQ(report.rfind(thread, 0), 0u) << report;
+    const std::size_t id_end = report.find_first_not_of("0123456789", thread.size());
+    const std::string expected = ") panicked at " + position + ":\n" + message + "\n";
+    ASSERT_EQ(report.compare(id_end, expected.size(), expected), 0) << report << "\nexpected:" << expected;
+    const std::string rest = report.substr(id_end + expected.size());
+    EXPECT_TRUE(rest.find_first_not_of('\n') == std::string::npos || rest.rfind("note: ", 0) == 0) << rest;
+  }
+
+  // For messages that carry an operating-system description.
+  void expect_failure_prefix(const std::string& name, const std::string& prefix, const std::string& suffix,
+                             const std::string& position) const {
+    SCOPED_TRACE(name);
+    const std::string report = panic_report(name);
+    const std::string at = " panicked at " + position + ":\n" + prefix;
+    const std::size_t found = report.find(at);
+    ASSERT_NE(found, std::string::npos) << report << "\nexpected:" << at;
+    const std::size_t start = found + at.size();
+    const std::string message = report.substr(start, report.find('\n', start) - start);
+    EXPECT_TRUE(message.ends_with(suffix)) << message << "\nexpected end: " << suffix;
+  }
+};
+
+class IntakeSuite : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The suite's reports depend on the runner's settings, and its lookup on
+    // the build tool's variables: none may leak in from outside.
+    ASSERT_TRUE(platform::env_names_with_prefix("ITEST_").empty())
+        << "run these tests without ITEST_* variables in the environment";
+    ASSERT_TRUE(platform::create_dir_all(temp_).ok());
+  }
+
+  // Runs the suite with its temporary directory pointed at a fresh one (on
+  // Windows GetTempPath reads TMP, then TEMP) unless `env` sets it, and checks
+  // that no home is left in it afterwards.
+  SuiteRun run_suite(Env env, std::vector<std::string> args = {}, std::string program = kSuite) {
+    const bool own_temp =
+        std::none_of(env.begin(), env.end(), [](const auto& e) { return e.first == "TMPDIR"; });
+    if (own_temp) {
+      for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.emplace_back(name, temp_);
+    }
+    platform::Command command{.program = std::move(program),
+                              .args = std::move(args),
+                              .env_overrides = std::move(env),
+                              .stdin_bytes = std::nullopt};
+    SuiteRun run{take(platform::run_and_collect(command)), temp_};
+    EXPECT_TRUE(fs::is_empty(temp_)) << "homes left behind in " << temp_;
+    return run;
+  }
+
+  std::string scratch_path(const std::string& name) const {
+    return platform::join_path(scratch_.path(), name);
+  }
+
+  // A copy of `file` at `dir`/`name`, the directory made as needed.
+  std::string copy_to(const std::string& file, const std::string& dir, const std::string& name) {
+    EXPECT_TRUE(platform::create_dir_all(dir).ok());
+    const std::string target = platform::join_path(dir, name);
+    fs::copy_file(file, target, fs::copy_options::overwrite_existing);
+    return target;
+  }
+
+  platform::TempDir scratch_ = take(platform::create_temp_dir());
+  std::string temp_ = scratch_path("temp");
+};
+
+Env with_fake(Env env) {
+  env.emplace_back("ITEST_BIN_EXE_pellix", kFake);
+  return env;
+}
+
+TEST_F(IntakeSuite, PassesAgainstTheStandInTool) {
+  const SuiteRun run = run_suite({{"ITEST_BIN_EXE_pellix", kPellix}});
+  EXPECT_EQ(run.result.exit_code, 0u) << run.out();
+  for (const char* name : kScenarios) run.expect_ok(name);
+}
+
+// What the fake tool does, and how each scenario must judge it: no call
+// means the scenario passes.
+struct Expectation {
+  std::string call;
+  std::string message;
+};
+struct ToolBehaviour {
+  const char* what;
+  std::string out, err;  // in the fake's escape notation
+  int exit_code;
+  std::optional<Expectation> message_file, positional, stdin_case;
+};
+
+TEST_F(IntakeSuite, ReportsEachFailedCheckAtItsCall) {
+  const std::string r = kReplacement;
+  const ToolBehaviour behaviours[] = {
+      {"token on standard output only", "NEW-ALARM-SCHEDULED", "", 0,
+       Expectation{kScheduledCheck, "expected scheduled status; stderr="},
+       Expectation{kNonZeroCheck, "expected non-zero exit; stderr="},
+       Expectation{kScheduledCheck, "expected scheduled status; stderr="}},
+      {"failure with both streams and invalid UTF-8", "out\\nline", "err \\xff!\\n", 7,
+       Expectation{kSuccessCheck,
+                   "expected success; status=ExitStatus(ExitStatus(7)) stderr=err " + r + "!\n"},
+       Expectation{kRejectionCheck, "expected rejection diagnostic; stderr=err " + r + "!\n"},
+       Expectation{
+           kSuccessCheck,
+           "expected success; status=ExitStatus(ExitStatus(7)) stdout=out\nline stderr=err " + r + "!\n"}},
+      {"rejection tokens with exit 0", "", "MSYS-mangled NEW-ALARM-INVALID", 0,
+       Expectation{kScheduledCheck, "expected scheduled status; stderr=MSYS-mangled NEW-ALARM-INVALID"},
+       Expectation{kNonZeroCheck, "expected non-zero exit; stderr=MSYS-mangled NEW-ALARM-INVALID"},
+       Expectation{kScheduledCheck, "expected scheduled status; stderr=MSYS-mangled NEW-ALARM-INVALID"}},
+      {"both rejection tokens", "", "MSYS-mangled NEW-ALARM-INVALID", 1,
+       Expectation{kSuccessCheck,
+                   "expected success; status=ExitStatus(ExitStatus(1)) stderr=MSYS-mangled "
+                   "NEW-ALARM-INVALID"},
+       std::nullopt,
+       Expectation{kSuccessCheck,
+                   "expected success; status=ExitStatus(ExitStatus(1)) stdout= stderr=MSYS-mangled "
+                   "NEW-ALARM-INVALID"}},
+      {"one rejection token inside a word", "", "xMSYS-mangledx", 2,
+       Expectation{kSuccessCheck,
+                   "expected success; "
+                   "status=ExitStatus(ExitStatus(2)) stderr=xMSYS-mangledx"},
+       std::nullopt,
+       Expectation{kSuccessCheck,
+                   "expected success; status=ExitStatus(ExitStatus(2)) stdout= "
+                   "stderr=xMSYS-mangledx"}},
+      {"the other rejection token, lower-case scheduled", "", "new-alarm-scheduled NEW-ALARM-INVALID", 1,
+       Expectation{kSuccessCheck,
+                   "expected success; status=ExitStatus(ExitStatus(1)) stderr=new-alarm-scheduled "
+                   "NEW-ALARM-INVALID"},
+       std::nullopt,
+       Expectation{kSuccessCheck,
+                   "expected success; status=ExitStatus(ExitStatus(1)) stdout= "
+                   "stderr=new-alarm-scheduled NEW-ALARM-INVALID"}},
+      {"scheduled between invalid bytes", "", "\\xff[NEW-ALARM-SCHEDULED]\\xfe", 0, std::nullopt,
+       Expectation{kNonZeroCheck, "expected non-zero exit; stderr=" + r + "[NEW-ALARM-SCHEDULED]" + r},
+       std::nullopt},
+      {"scheduled broken by an invalid byte", "", "NEW-ALARM-\\xffSCHEDULED", 0,
+       Expectation{kScheduledCheck, "expected scheduled status; stderr=NEW-ALARM-" + r + "SCHEDULED"},
+       Expectation{kNonZeroCheck, "expected non-zero exit; stderr=NEW-ALARM-" + r + "SCHEDULED"},
+       Expectation{kScheduledCheck, "expected scheduled status; stderr=NEW-ALARM-" + r + "SCHEDULED"}},
+  };
+  for (const ToolBehaviour& b : behaviours) {
+    SCOPED_TRACE(b.what);
+    const SuiteRun run = run_suite(with_fake({{"FAKE_PELLIX_STDOUT", b.out},
+                                              {"FAKE_PELLIX_STDERR", b.err},
+                                              {"FAKE_PELLIX_EXIT", std::to_string(b.exit_code)}}));
+    const bool all_pass = !b.message_file && !b.positional && !b.stdin_case;
+    EXPECT_EQ(run.result.exit_code, all_pass ? 0u : 101u);
+    const std::pair<const char*, const std::optional<Expectation>*> judged[] = {
+        {kScenarios[0], &b.message_file}, {kScenarios[1], &b.positional}, {kScenarios[2], &b.stdin_case}};
+    for (const auto& [name, expectation] : judged) {
+      if (*expectation) {
+        run.expect_failure(name, (*expectation)->message, in_scenario(name, (*expectation)->call));
+      } else {
+        run.expect_ok(name);
+      }
+    }
+  }
+}
+
+TEST_F(IntakeSuite, FailsWhenTheHomeCannotBeCreated) {
+  const std::string missing = scratch_path("missing");
+  const SuiteRun run = run_suite(with_fake({{"TMPDIR", missing}, {"TMP", missing}, {"TEMP", missing}}));
+  EXPECT_EQ(run.result.exit_code, 101u);
+  for (const char* name : kScenarios) {
+    run.expect_failure_prefix(name, kTaken, "", in_scenario(name, kHomeCall));
+  }
+}
+
+TEST_F(IntakeSuite, FailsWhenTheToolCannotBeStarted) {
+  const std::string not_a_program = scratch_path("pellix.txt");
+  ASSERT_TRUE(platform::write_file(not_a_program, "not a program").ok());
+  const SuiteRun run = run_suite({{"ITEST_BIN_EXE_pellix", not_a_program}});
+  EXPECT_EQ(run.result.exit_code, 101u);
+  for (const char* name : kScenarios) {
+    run.expect_failure_prefix(name, "spawn pellix: ", "", in_scenario(name, kSpawnCall));
+  }
+}
+
+// The variable, when set, is the only place looked at: the stand-in beside
+// the suite is not tried.
+TEST_F(IntakeSuite, VariableNamingNoFileFailsTheLookup) {
+  const std::string position = position_of("platform::Command sandbox_command(", "take(locate_tool()");
+  for (const std::string& path :
+       {scratch_path("nowhere") + platform::kPathSeparator + "pellix", scratch_.path()}) {
+    SCOPED_TRACE(path);
+    const SuiteRun run = run_suite({{"ITEST_BIN_EXE_pellix", path}});
+    EXPECT_EQ(run.result.exit_code, 101u);
+    for (const char* name : kScenarios)
+      run.expect_failure_prefix(name, kTaken, " at \"" + path + "\"", position);
+  }
+}
+
+TEST_F(IntakeSuite, UnsetVariableWithoutToolBesideTheSuite) {
+  const std::string alone = copy_to(kSuite, scratch_path("alone"), fs::path(kSuite).filename().string());
+  const std::string position = position_of("platform::Result<std::string> locate_tool()", "runner::panic(");
+  const std::string unset = "environment variable ITEST_BIN_EXE_pellix is unset; ";
+  struct Case {
+    Env env;
+    std::vector<std::string> messages;  // any one of them
+  };
+  const Case cases[] = {
+      {{},
+       {unset +
+        "the build sets it only for integration tests, so move this test into an integration test to get "
+        "access to pellix"}},
+      {{{"ITEST_BIN_EXE_helper", "x"}}, {unset + "executables available: \"helper\""}},
+      // Listed in environment order, which the platform may sort.
+      {{{"ITEST_BIN_EXE_zeta", "x"}, {"ITEST_BIN_EXE_alpha", "y"}},
+       {unset + "executables available: \"zeta\", \"alpha\"",
+        unset + "executables available: \"alpha\", \"zeta\""}},
+  };
+  for (const Case& c : cases) {
+    const SuiteRun run = run_suite(c.env, {}, alone);
+    EXPECT_EQ(run.result.exit_code, 101u);
+    for (const char* name : kScenarios) {
+      const std::string report = run.panic_report(name);
+      EXPECT_TRUE(std::any_of(c.messages.begin(), c.messages.end(),
+                              [&](const std::string& m) {
+                                return report.find(" panicked at " + position + ":\n" + m + "\n") !=
+                                       std::string::npos;
+                              }))
+          << report << "\nexpected: " << c.messages.front();
+    }
+  }
+}
+
+TEST_F(IntakeSuite, FindsTheToolBesideTheSuiteOrItsDepsFolder) {
+  struct Layout {
+    const char* suite_dir;
+    const char* tool_dir;
+    bool found;
+  };
+  const Layout layouts[] = {
+      {"a", "a", true}, {"b/deps", "b", true}, {"c/deps", "c/deps", false}, {"d/undeps", "d", false}};
+  const std::string tool_name = "pellix" + std::string(platform::kExeSuffix);
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.suite_dir);
+    const auto dir = [&](const char* relative) {
+      return (fs::path(scratch_.path()) / relative).make_preferred().string();
+    };
+    const std::string suite = copy_to(kSuite, dir(layout.suite_dir), fs::path(kSuite).filename().string());
+    copy_to(kPellix, dir(layout.tool_dir), tool_name);
+    const SuiteRun run = run_suite({}, {}, suite);
+    EXPECT_EQ(run.result.exit_code, layout.found ? 0u : 101u) << run.out();
+    for (const char* name : kScenarios) {
+      if (layout.found) {
+        run.expect_ok(name);
+      } else {
+        EXPECT_NE(run.panic_report(name).find("ITEST_BIN_EXE_pellix is unset"), std::string::npos)
+            << run.out();
+      }
+    }
+  }
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+TEST_F(IntakeSuite, TargetRunnerIsSplitAtEverySingleSpace) {
+  struct Case {
+    std::string value_after_program;
+    std::vector<std::string> leading_args;
+  };
+  const Case cases[] = {{" a  b", {"a", "", "b"}}, {"", {}}, {" ", {""}}, {"  x ", {"", "x", ""}}};
+  const std::string record = scratch_path("record");
+  ASSERT_TRUE(platform::create_dir_all(record).ok());
+  for (const Case& c : cases) {
+    SCOPED_TRACE("runner value: fake" + c.value_after_program);
+    const SuiteRun run = run_suite({{"ITEST_TARGET_RUNNER", kFake + c.value_after_program},
+                                    {"ITEST_BIN_EXE_pellix", kPellix},
+                                    {"FAKE_PELLIX_RECORD_DIR", record},
+                                    {"FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED"}},
+                                   {"stdin_body_accepted"});
+    run.expect_ok("stdin_body_accepted");
+    std::vector<std::string> expected = c.leading_args;
+    for (const char* arg : {kPellix.c_str(), "new-alarm", "test-id", "+1h"}) expected.push_back(arg);
+    EXPECT_EQ(lines_of(read_file(fs::path(record) / "args")), expected);
+  }
+}
+
+#ifndef _WIN32
+// A value that is not text counts as unset (POSIX only: a Windows environment
+// holds UTF-16 text, so no such value reaches the suite there).
+TEST_F(IntakeSuite, TargetRunnerThatIsNotTextIsIgnored) {
+  const SuiteRun run = run_suite({{"ITEST_TARGET_RUNNER", "\xff"}, {"ITEST_BIN_EXE_pellix", kPellix}});
+  EXPECT_EQ(run.result.exit_code, 0u) << run.out();
+}
+#endif
+
+// What the tool finds when it starts: its arguments and input, its home
+// redirected into a fresh directory seeded with the host's files.
+TEST_F(IntakeSuite, SeedsTheHomeAndRedirectsTheTool) {
+  std::string build_path = PELLIX_PATH;
+  std::replace(build_path.begin(), build_path.end(), '\\', '/');
+  const std::string settings =
+      R"({"env":{"PELLIX":")" + build_path + R"(","LIVE":")" + build_path + R"( live"},"hooks":{}})";
+  const std::string seeded_tree =
+      "d .claude\nd vrel\nf .claude/LIVE_AGENT_IDS.json 25\nf .claude/settings.json " +
+      std::to_string(settings.size()) + "\n";
+  struct Case {
+    const char* name;
+    int exit_code;
+    std::vector<std::string> extra_args;  // "<home>" stands for the home
+    std::string input;
+    std::optional<std::string> message_file;
+  };
+  const Case cases[] = {
+      {"stdin_body_accepted", 0, {}, "stdin reminder body", std::nullopt},
+      {"message_file_body_accepted", 0, {"--message-file", "<home>msg.txt"}, "", "reminder from file\n"},
+      {"positional_mangled_body_rejected",
+       1,
+       {"--", "C:/Program Files/Git/tqx-plan-phase 19"},
+       "",
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string record = scratch_path(c.name);
+    ASSERT_TRUE(platform::create_dir_all(record).ok());
+    const SuiteRun run = run_suite(with_fake({{"FAKE_PELLIX_RECORD_DIR", record},
+                                              {"FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED NEW-ALARM-INVALID"},
+                                              {"FAKE_PELLIX_EXIT", std::to_string(c.exit_code)}}),
+                                   {c.name, "--exact"});
+    run.expect_ok(c.name);
+    const fs::path dir(record);
+
+    const std::vector<std::string> env = lines_of(read_file(dir / "env"));
+    ASSERT_EQ(env.size(), 3u);
+    const std::string home = env[0].substr(env[0].find('=') + 1);
+    EXPECT_EQ(env[0], "HOME=" + home);
+    EXPECT_EQ(env[1], "USERPROFILE=" + home);
+    EXPECT_EQ(env[2], "VREL_HOME=" + home + platform::kPathSeparator + "vrel");
+    const std::string prefix = run.temp_dir + platform::kPathSeparator + ".tmp";
+    ASSERT_EQ(home.rfind(prefix, 0), 0u) << home;
+    const std::string random = home.substr(prefix.size());
+    EXPECT_EQ(random.size(), 6u) << home;
+    EXPECT_TRUE(std::all_of(random.begin(), random.end(), [](char ch) {
+      return std::isalnum(static_cast<unsigned char>(ch));
+    })) << home;
+
+    std::vector<std::string> args = {"new-alarm", "test-id", "+1h"};
+    for (const std::string& arg : c.extra_args) {
+      args.push_back(arg.starts_with("<home>") ? home + platform::kPathSeparator + arg.substr(6) : arg);
+    }
+    EXPECT_EQ(lines_of(read_file(dir / "args")), args);
+    EXPECT_EQ(read_file(dir / "stdin"), c.input);
+    EXPECT_EQ(read_file(dir / "settings.json"), settings);
+    EXPECT_EQ(read_file(dir / "LIVE_AGENT_IDS.json"), R"({"ids":[],"last_used":""})");
+    EXPECT_EQ(read_file(dir / "tree"), seeded_tree + (c.message_file ? "f msg.txt 19\n" : ""));
+    EXPECT_EQ(fs::exists(dir / "message_file"), c.message_file.has_value());
+    if (c.message_file) {
+      EXPECT_EQ(read_file(dir / "message_file"), *c.message_file);
+    }
+  }
+}
+
+// Input that is never read is dropped without failing the test, and output
+// far beyond a pipe's buffer on both streams at once is collected whole.
+TEST_F(IntakeSuite, CopesWithToolsThatIgnoreInputOrFloodOutput) {
+  const Env behaviours[] = {{{"FAKE_PELLIX_SLEEP_MS", "300"}}, {{"FAKE_PELLIX_FLOOD_MIB", "16"}}};
+  for (const Env& behaviour : behaviours) {
+    SCOPED_TRACE(behaviour.front().first);
+    Env env = with_fake(behaviour);
+    env.emplace_back("FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED");
+    const SuiteRun run = run_suite(env, {"body_accepted"});
+    EXPECT_EQ(run.result.exit_code, 0u) << run.out().substr(0, 2000);
+    run.expect_ok("stdin_body_accepted");
+    run.expect_ok("message_file_body_accepted");
+  }
+}
+
+// The registry's positions are those of the scenario names in the source.
+TEST_F(IntakeSuite, DiscoveryReportsWhereEachTestIsDefined) {
+  const SuiteRun run =
+      run_suite({{"ITEST_UNSTABLE", "1"}}, {"--list", "--format", "json", "-Z", "unstable-options"});
+  EXPECT_EQ(run.result.exit_code, 0u) << run.result.stderr_bytes;
+  const std::vector<std::string> lines = source_lines();
+  for (const std::string name : kScenarios) {
+    std::size_t line = 0, column = 0;
+    for (std::size_t i = 0; i < lines.size() && line == 0; ++i) {
+      const std::size_t at = lines[i].find("void " + name + "()");
+      if (at != std::string::npos) line = i + 1, column = at + 6;
+    }
+    ASSERT_NE(line, 0u) << name;
+    const std::string expected =
+        R"({ "type": "test", "event": "discovered", "name": ")" + name +
+        R"(", "ignore": false, "ignore_message": "", "source_path": "tests\\new_alarm_intake.cpp", "start_line": )" +
+        std::to_string(line) + R"(, "start_col": )" + std::to_string(column) + R"(, "end_line": )" +
+        std::to_string(line) + R"(, "end_col": )" + std::to_string(column + name.size()) + " }\n";
+    EXPECT_NE(run.out().find(expected), std::string::npos) << run.out() << "\nexpected: " << expected;
+  }
+}
+
+}  // namespace
