@@ -19,6 +19,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
+#include "runner/settings.h"
 
 namespace {
 
@@ -140,8 +141,13 @@ class IntakeSuite : public testing::Test {
   void SetUp() override {
     // The suite's reports depend on the runner's settings, and its lookup on
     // the build tool's variables: none may leak in from outside.
-    ASSERT_TRUE(platform::env_names_with_prefix("ITEST_").empty())
-        << "run these tests without ITEST_* variables in the environment";
+    EXPECT_TRUE(platform::env_names_with_prefix(runner::setting::kBinExePrefix).empty());
+    for (std::string_view name : {runner::setting::kNoCapture, runner::setting::kShuffle,
+                                  runner::setting::kShuffleSeed, runner::setting::kUnstableMarker,
+                                  runner::setting::kBacktrace, std::string_view("ITEST_TARGET_RUNNER")}) {
+      EXPECT_FALSE(platform::get_env(name)) << name;
+    }
+    ASSERT_FALSE(HasFailure()) << "run these tests without the variables above in the environment";
     ASSERT_TRUE(platform::create_dir_all(temp_).ok());
   }
 
