@@ -99,10 +99,10 @@ TEST(RunAndCollect, InputIsWrittenAndClosed) {
       << "echoed " << echoed.stdout_bytes.size() << " of " << input.size();
 
   // Without stored input the child reads an input that has already ended.
-  EXPECT_EQ(run(fixture({"count-input"})).stdout_bytes, "0");
+  EXPECT_EQ(run(fixture({"count-input"})).stdout_bytes.substr(0, 2), "0 ");
   Command empty = fixture({"count-input"});
   empty.stdin_bytes = "";
-  EXPECT_EQ(run(empty).stdout_bytes, "0");
+  EXPECT_EQ(run(empty).stdout_bytes.substr(0, 2), "0 ");
 }
 
 TEST(RunAndCollect, InputForAChildThatNeverReadsIsDropped) {
@@ -177,20 +177,26 @@ TEST(RunAndCollect, TextThatCannotReachTheChildWholeIsRefused) {
   }
 }
 
-// A child reading its input to the end finishes only when every copy of the
-// input's write end is closed: a sibling started at the same moment must not
-// have inherited one. (A leak shows as a hang until the test time limit.)
+// Children started at the same moment from several threads must each get
+// only their own three pipe ends. Each child counts the other pipes it holds:
+// as many as a child started alone (which sees only what this test program
+// itself inherited), never one more.
+// A leaked input write end would also keep a child from ever seeing the end
+// of its input (that shows as a hang until the test time limit).
 TEST(RunAndCollect, ConcurrentChildrenGetOnlyTheirOwnPipes) {
   const int kThreads = 4;
   const int kRunsPerThread = 8;
+  const std::string alone = run(fixture({"count-input"})).stdout_bytes;
+  const std::string other_pipes = alone.substr(alone.find(' '));
   std::vector<std::string> failures(kThreads);
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; ++t) {
-    threads.emplace_back([t, &failures] {
+    threads.emplace_back([t, &failures, &other_pipes] {
       for (int i = 0; i < kRunsPerThread; ++i) {
         Command command = fixture({"count-input"});
         if ((t + i) % 2 == 0) command.stdin_bytes = std::string(static_cast<std::size_t>(1000 * t + i), 'q');
-        const std::string expected = std::to_string(command.stdin_bytes ? command.stdin_bytes->size() : 0);
+        const std::string expected =
+            std::to_string(command.stdin_bytes ? command.stdin_bytes->size() : 0) + other_pipes;
         const Result<RunResult> result = run_and_collect(command);
         if (!result.ok()) {
           failures[t] += result.error().debug_description() + "\n";

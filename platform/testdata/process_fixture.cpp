@@ -4,11 +4,13 @@
 //   crt-args ARG... the same, as the C runtime split them for main()
 //   env NAME        the variable's value, or "<unset>"
 //   cat             copies standard input to standard output
-//   count-input     reads standard input to its end and prints how many bytes came
+//   count-input     reads standard input to its end, then prints how many bytes came
+//                   and how many pipes it holds besides its standard streams
 //   spew N          writes N bytes to standard output and N to standard error, interleaved
 //   exit N          exits with status N
 //   sleep MS        sleeps without reading its input, then exits 0
 //   kill-self       dies of a signal (SIGKILL; POSIX only)
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,11 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "platform/environment.h"
@@ -42,8 +49,32 @@ std::string read_all_input() {
   return bytes;
 }
 
+// Pipes that reached this process other than as its standard streams: ends
+// of a sibling's pipes that leaked into it when both were started at once.
+int other_pipes() {
+  int count = 0;
+#ifdef _WIN32
+  // Handle values are small multiples of 4; a test program holds far fewer
+  // than the thousand probed here.
+  const HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                             GetStdHandle(STD_ERROR_HANDLE)};
+  for (ULONG_PTR value = 4; value < 4096; value += 4) {
+    const HANDLE handle = reinterpret_cast<HANDLE>(value);
+    DWORD flags = 0;
+    if (!GetHandleInformation(handle, &flags) || GetFileType(handle) != FILE_TYPE_PIPE) continue;
+    if (std::find(std::begin(standard), std::end(standard), handle) == std::end(standard)) ++count;
+  }
+#else
+  for (int fd = 3; fd < 1024; ++fd) {
+    struct stat info;
+    if (fcntl(fd, F_GETFD) != -1 && fstat(fd, &info) == 0 && S_ISFIFO(info.st_mode)) ++count;
+  }
+#endif
+  return count;
+}
+
 int spew(std::size_t total) {
-  const std::string chunk(4096, 'x');
+  const std::string chunk(65536, 'x');
   for (std::size_t done = 0; done < total; done += chunk.size()) {
     const std::string_view piece = std::string_view(chunk).substr(0, std::min(chunk.size(), total - done));
     if (platform::standard_output().write(piece) || platform::standard_error().write(piece)) return 1;
@@ -83,7 +114,8 @@ int main(int argc, char** argv) {
     return platform::standard_output().write(input) ? 1 : 0;
   }
   if (mode == "count-input") {
-    std::printf("%zu", read_all_input().size());
+    const std::size_t size = read_all_input().size();
+    std::printf("%zu %d", size, other_pipes());
     return 0;
   }
   if (mode == "spew" && argc > 2) return spew(std::strtoull(argv[2], nullptr, 10));
