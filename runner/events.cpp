@@ -6,7 +6,7 @@ void RunSummary::record(const TestDescriptor& test, const TestOutcome& outcome, 
   switch (outcome.kind) {
     case TestOutcome::Kind::Ok:
       ++passed;
-      successes.push_back({test, std::move(output)});
+      if (keep_successes) successes.push_back({test, std::move(output)});
       break;
     case TestOutcome::Kind::Failed:
       ++failed;

@@ -69,6 +69,9 @@ struct RunSummary {
   std::vector<CapturedTest> failures;
   std::vector<CapturedTest> time_failures;
   std::vector<CapturedTest> ignores;
+  // Passing tests are shown only with --show-output; a run without it does
+  // not keep them (and their output) for the whole run.
+  bool keep_successes = true;
 
   // Counts one result and files the test under its list.
   void record(const TestDescriptor& test, const TestOutcome& outcome, std::string output);

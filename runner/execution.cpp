@@ -89,9 +89,10 @@ class Run {
     return {};
   }
 
+  // Entries stay until their time has come, also for tests that ended
+  // earlier, so they are kept small.
   struct Notice {
     std::size_t index;
-    TestDescriptor test;
     RunClock::TimePoint due;
   };
 
@@ -106,7 +107,7 @@ class Run {
         const auto due = context_.clock.now() + kLongRunningNotice;
         if ((error = report_.test_started(tests[index]))) break;
         running.emplace(index, launch_test(options_, force_ignore(), index, tests[index], queue_));
-        notices.push_back({index, tests[index], due});
+        notices.push_back({index, due});
       }
       if (error) break;
       std::optional<TestCompletion> completion;
@@ -116,8 +117,8 @@ class Run {
         completion = context_.clock.wait(*queue_, deadline);
         const auto now = context_.clock.now();
         while (!error && !notices.empty() && notices.front().due <= now) {
-          if (running.contains(notices.front().index))
-            error = report_.test_still_running(notices.front().test);
+          const std::size_t index = notices.front().index;
+          if (running.contains(index)) error = report_.test_still_running(tests[index]);
           notices.pop_front();
         }
       }
@@ -160,6 +161,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   ReportFormatter* report = context.report_override != nullptr ? context.report_override : chosen.get();
 
   RunSummary summary;
+  summary.keep_successes = options.show_output;
   std::unique_ptr<LogFile> log;
   if (options.log_path) {
     auto created = LogFile::create(*options.log_path);
