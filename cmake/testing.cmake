@@ -19,7 +19,7 @@ itest_target_path(ITEST_SOURCE_DIR_FOR_TARGET "${CMAKE_SOURCE_DIR}")
 itest_target_path(ITEST_BINARY_DIR_FOR_TARGET "${CMAKE_BINARY_DIR}")
 
 # Tests that exercise threads and the run loop carry the label "concurrency"
-# so that the ThreadSanitizer build can run just those.
+# (instead of "unit" or "e2e") so that the ThreadSanitizer build can run just those.
 function(itest_add_gtest name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
@@ -42,11 +42,12 @@ foreach(src IN LISTS UNIT_TESTS)
   if(WIN32 AND name MATCHES "_posix_test$")
     continue()
   endif()
-  set(labels unit)
-  if(name MATCHES "^(execution|capture|completion_queue|thread)")
-    list(APPEND labels concurrency)
+  # One label each: discovered tests cannot carry a list of labels.
+  set(label unit)
+  if(name MATCHES "^(execution|capture|completion_queue|thread|process)")
+    set(label concurrency)
   endif()
-  itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS "${labels}")
+  itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS ${label})
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/platform_fixtures.cmake)
 

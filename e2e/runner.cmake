@@ -6,7 +6,7 @@ target_link_libraries(capture_stress PRIVATE itest_runner)
 
 itest_target_path(SHOWCASE_FOR_TARGET "$<TARGET_FILE:showcase>")
 itest_target_path(CAPTURE_STRESS_FOR_TARGET "$<TARGET_FILE:capture_stress>")
-itest_add_gtest(runner_test SOURCES runner_test.cpp LIBS itest_platform LABELS "e2e;concurrency")
+itest_add_gtest(runner_test SOURCES runner_test.cpp LIBS itest_platform LABELS concurrency)
 target_compile_definitions(runner_test PRIVATE
   "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\""
   "CAPTURE_STRESS_PATH=\"${CAPTURE_STRESS_FOR_TARGET}\"")
