@@ -150,7 +150,8 @@ TEST(FailFast, NothingStartsAfterTheFirstFailure) {
 TEST(Capture, NoCaptureSendsThePanicReportToStandardError) {
   const auto result = run(kShowcase, {"--no-capture", "--test-threads", "1", "fail::panic"});
   EXPECT_EQ(result.exit_code, 101u);
-  EXPECT_NE(result.stdout_bytes.find("about to fail\n"), std::string::npos);
+  // The test's own printing goes through the C runtime, which writes "\r\n" on Windows.
+  EXPECT_NE(result.stdout_bytes.find("about to fail"), std::string::npos);
   EXPECT_EQ(result.stdout_bytes.find("---- fail::panic stdout ----"), std::string::npos);
   EXPECT_NE(result.stderr_bytes.find("thread 'fail::panic' (2) panicked at "), std::string::npos);
 }
