@@ -1,6 +1,7 @@
 // Measures three kernels with BenchTimer::iter and with Google Benchmark's
-// default run, in the same process, and prints the medians, their ratio and
-// the wall time each tool spent per kernel. Also prints the per-iteration
+// default run, in the same process, and prints our median, Google
+// Benchmark's time per iteration, their ratio and the wall time each tool
+// spent per kernel. Also prints the per-iteration
 // cost of the timer's loop and result barrier on code that does nothing.
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numeric>
 #include <random>
@@ -50,14 +52,14 @@ struct Kernel {
 };
 
 const Kernel kKernels[] = {
-    {"arithmetic_loop", [](runner::BenchTimer& t) { t.iter(arithmetic_loop); },
+    {"arithmetic_loop", [](runner::BenchTimer& t) { t.iter([] { return arithmetic_loop(); }); },
      [](benchmark::State& s) {
        for (auto _ : s) benchmark::DoNotOptimize(arithmetic_loop());
      }},
     {"memcpy_4k",
      [](runner::BenchTimer& t) {
        t.bytes = sizeof g_target;
-       t.iter(copy_4k);
+       t.iter([] { copy_4k(); });
      },
      [](benchmark::State& s) {
        for (auto _ : s) {
@@ -65,7 +67,7 @@ const Kernel kKernels[] = {
          benchmark::ClobberMemory();
        }
      }},
-    {"sort_1000_ints", [](runner::BenchTimer& t) { t.iter(sort_1000); },
+    {"sort_1000_ints", [](runner::BenchTimer& t) { t.iter([] { return sort_1000(); }); },
      [](benchmark::State& s) {
        for (auto _ : s) benchmark::DoNotOptimize(sort_1000());
      }},
@@ -92,8 +94,50 @@ double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// One measurement of a kernel by both tools.
+struct Round {
+  double ours_ns, real_ns, cpu_ns, ours_seconds, theirs_seconds;
+};
+
+Round measure(const Kernel& kernel, bool ours_first) {
+  Round round{};
+  const auto ours = [&] {
+    runner::BenchTimer timer;
+    const Clock::time_point start = Clock::now();
+    kernel.ours(timer);
+    round.ours_seconds = seconds_since(start);
+    round.ours_ns = timer.summary->median;
+  };
+  const auto theirs = [&] {
+    Capture capture;
+    const Clock::time_point start = Clock::now();
+    benchmark::RunSpecifiedBenchmarks(&capture, std::string("^") + kernel.name + "$");
+    round.theirs_seconds = seconds_since(start);
+    round.real_ns = capture.real_ns;
+    round.cpu_ns = capture.cpu_ns;
+  };
+  if (ours_first) {
+    ours();
+    theirs();
+  } else {
+    theirs();
+    ours();
+  }
+  return round;
+}
+
+double median_of(const std::vector<Round>& rounds, double Round::*field) {
+  std::vector<double> values;
+  for (const Round& round : rounds) values.push_back(round.*field);
+  return runner::median(values);
+}
+
 }  // namespace
 
+// Usage: timer_comparison [--rounds=N] [Google Benchmark flags]. The tools
+// take turns going first, round after round, so that a machine whose load
+// changes over time affects both alike; the table shows the medians over
+// the rounds.
 int main(int argc, char** argv) {
   std::mt19937 random(42);
   for (unsigned char& byte : g_source) byte = static_cast<unsigned char>(random());
@@ -102,29 +146,28 @@ int main(int argc, char** argv) {
   std::shuffle(g_unsorted.begin(), g_unsorted.end(), random);
 
   benchmark::Initialize(&argc, argv);
+  int rounds = 5;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--rounds=", 9) == 0) rounds = std::max(1, std::atoi(argv[i] + 9));
+  }
   for (const Kernel& kernel : kKernels) benchmark::RegisterBenchmark(kernel.name, kernel.theirs);
 
   // The kernels' buffers escape here, so that the barriers keep every copy.
   const unsigned char* buffers[] = {g_source, g_target};
   runner::do_not_optimize(buffers);
 
-  std::printf("%-16s %12s %12s %12s %9s %9s %8s %8s %8s\n", "kernel", "ours ns", "gb real ns", "gb cpu ns",
-              "ours/real", "ours/cpu", "ours s", "gb s", "MB/s");
+  std::printf("medians over %d rounds\n", rounds);
+  std::printf("%-16s %12s %12s %12s %9s %9s %8s %8s\n", "kernel", "ours ns", "gb real ns", "gb cpu ns",
+              "ours/real", "ours/cpu", "ours s", "gb s");
   for (const Kernel& kernel : kKernels) {
-    runner::BenchTimer timer;
-    Clock::time_point start = Clock::now();
-    kernel.ours(timer);
-    const double ours_seconds = seconds_since(start);
-
-    Capture capture;
-    start = Clock::now();
-    benchmark::RunSpecifiedBenchmarks(&capture, std::string("^") + kernel.name + "$");
-    const double theirs_seconds = seconds_since(start);
-
-    const double ours = timer.summary->median;
-    std::printf("%-16s %12.2f %12.2f %12.2f %9.4f %9.4f %8.3f %8.3f %8zu\n", kernel.name, ours,
-                capture.real_ns, capture.cpu_ns, ours / capture.real_ns, ours / capture.cpu_ns, ours_seconds,
-                theirs_seconds, runner::mb_per_s(timer.bytes, ours));
+    std::vector<Round> results;
+    for (int i = 0; i < rounds; ++i) results.push_back(measure(kernel, i % 2 == 0));
+    const double ours = median_of(results, &Round::ours_ns);
+    const double real = median_of(results, &Round::real_ns);
+    const double cpu = median_of(results, &Round::cpu_ns);
+    std::printf("%-16s %12.2f %12.2f %12.2f %9.4f %9.4f %8.3f %8.3f\n", kernel.name, ours, real, cpu,
+                ours / real, ours / cpu, median_of(results, &Round::ours_seconds),
+                median_of(results, &Round::theirs_seconds));
   }
 
   // The loop and barrier alone: what the timer adds to every iteration.

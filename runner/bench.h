@@ -37,12 +37,12 @@ inline void clobber_memory() {
 // and the warm-up has passed, then takes `sample_count` samples, and stops
 // early once `budget` has been spent, keeping at least one sample, so that
 // even code that takes seconds per call ends after about `budget`.
-// Samples are short on purpose: a sample that the scheduler interrupts is an
-// outlier the median ignores, while long samples would all carry the
-// interruptions of a busy machine. 100 us is still a thousand ticks of the
-// coarsest clock we run on (100 ns).
+// A sample lasts about a millisecond: long enough to carry its share of the
+// machine's regular interruptions (timer ticks, device interrupts), as a long
+// run does, so that the median agrees with the mean of one long run; short
+// enough that a hundred samples stay far below a second.
 struct SamplingLimits {
-  std::chrono::nanoseconds sample_target = std::chrono::microseconds(100);
+  std::chrono::nanoseconds sample_target = std::chrono::milliseconds(1);
   std::chrono::nanoseconds warm_up = std::chrono::milliseconds(20);
   std::chrono::nanoseconds budget = std::chrono::seconds(3);
   std::size_t sample_count = 100;
