@@ -8,13 +8,21 @@
 
 namespace platform {
 
-enum class ErrorKind { NotFound, PermissionDenied, AlreadyExists, BrokenPipe, WouldBlock, InvalidInput, Other };
+enum class ErrorKind {
+  NotFound,
+  PermissionDenied,
+  AlreadyExists,
+  BrokenPipe,
+  WouldBlock,
+  InvalidInput,
+  Other
+};
 
 struct OsError {
-  int code = 0;              // errno, or GetLastError() on Windows
+  int code = 0;  // errno, or GetLastError() on Windows
   ErrorKind kind = ErrorKind::Other;
-  std::string message;       // the operating system's description
-  std::string path;          // the path involved, when there is one
+  std::string message;  // the operating system's description
+  std::string path;     // the path involved, when there is one
 
   // e.g. `Os { code: 2, kind: NotFound, message: "No such file or directory" } at "/tmp/x"`
   std::string debug_description() const;

@@ -50,9 +50,7 @@ struct RunFunction {
   BenchmarkFunction benchmark = nullptr;
 
   static constexpr RunFunction of_test(TestFunction fn) { return {Kind::Test, fn, nullptr}; }
-  static constexpr RunFunction of_benchmark(BenchmarkFunction fn) {
-    return {Kind::Benchmark, nullptr, fn};
-  }
+  static constexpr RunFunction of_benchmark(BenchmarkFunction fn) { return {Kind::Benchmark, nullptr, fn}; }
 };
 
 // Constant data: every text is a view of a string literal alive for the

@@ -34,6 +34,7 @@ std::optional<TimeThresholds> read_thresholds(std::string_view setting_name, con
 TimeLimitOptions read_time_limit_options(bool ensure, const Environment& env);
 
 bool reaches_warn(const TimeLimitOptions& limits, const TestDescriptor& test, std::chrono::nanoseconds time);
-bool reaches_critical(const TimeLimitOptions& limits, const TestDescriptor& test, std::chrono::nanoseconds time);
+bool reaches_critical(const TimeLimitOptions& limits, const TestDescriptor& test,
+                      std::chrono::nanoseconds time);
 
 }  // namespace runner
