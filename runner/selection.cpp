@@ -51,6 +51,7 @@ std::uint64_t names_hash(const std::vector<TestDescriptor>& entries) {
 
 std::vector<TestDescriptor> select_tests(const RunOptions& options, std::span<const TestDescriptor> tests) {
   std::vector<TestDescriptor> selected;
+  selected.reserve(tests.size());
   for (const TestDescriptor& test : tests) {
     if (!is_selected(options, test)) continue;
     selected.push_back(test);
@@ -61,7 +62,9 @@ std::vector<TestDescriptor> select_tests(const RunOptions& options, std::span<co
 
 RunPlan plan_run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   RunPlan plan;
-  for (TestDescriptor& entry : select_tests(options, tests)) {
+  std::vector<TestDescriptor> selected = select_tests(options, tests);
+  (options.benchmark_mode ? plan.benchmarks : plan.plain_tests).reserve(selected.size());
+  for (TestDescriptor& entry : selected) {
     const bool measured = entry.run.kind == RunFunction::Kind::Benchmark && options.benchmark_mode;
     (measured ? plan.benchmarks : plan.plain_tests).push_back(std::move(entry));
   }
