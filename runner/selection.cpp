@@ -63,7 +63,7 @@ std::vector<TestDescriptor> select_tests(const RunOptions& options, std::span<co
 RunPlan plan_run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   RunPlan plan;
   std::vector<TestDescriptor> selected = select_tests(options, tests);
-  (options.benchmark_mode ? plan.benchmarks : plan.plain_tests).reserve(selected.size());
+  plan.plain_tests.reserve(selected.size());
   for (TestDescriptor& entry : selected) {
     const bool measured = entry.run.kind == RunFunction::Kind::Benchmark && options.benchmark_mode;
     (measured ? plan.benchmarks : plan.plain_tests).push_back(std::move(entry));
