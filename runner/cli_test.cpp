@@ -1,4 +1,5 @@
 #include "runner/cli.h"
+#include "runner/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -61,14 +62,7 @@ std::string needs_unstable(std::string_view name, std::string_view what) {
          " is only accepted with -Z unstable-options on development builds of this runner";
 }
 
-std::string panic_message_of(auto&& call) {
-  try {
-    call();
-  } catch (const Panic& panic) {
-    return panic.message();
-  }
-  return "(no panic)";
-}
+using testing_support::panic_message_of;
 
 struct RejectionCase {
   std::vector<std::string> args;

@@ -1,4 +1,5 @@
 #include "runner/numeric_settings.h"
+#include "runner/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +20,7 @@ Environment with(std::string_view name, std::string value) {
 
 const Environment kEmpty = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
 
-std::string panic_message_of(auto&& call) {
-  try {
-    call();
-  } catch (const Panic& panic) {
-    return panic.message();
-  }
-  return "(no panic)";
-}
+using testing_support::panic_message_of;
 
 TEST(ThreadCountSetting, UnsetMeansNothing) {
   EXPECT_EQ(thread_count_from_setting(kEmpty), std::nullopt);

@@ -1,4 +1,5 @@
 #include "runner/time_limits.h"
+#include "runner/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,7 @@ Environment environment(std::map<std::string, std::string, std::less<>> values) 
   };
 }
 
-std::string panic_message_of(auto&& call) {
-  try {
-    call();
-  } catch (const Panic& panic) {
-    return panic.message();
-  }
-  return "(no panic)";
-}
+using testing_support::panic_message_of;
 
 constexpr std::string_view kSetting = "ITEST_INTEGRATION_TIME";
 

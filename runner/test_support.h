@@ -1,0 +1,20 @@
+// Helpers shared by the runner's unit tests.
+#pragma once
+
+#include <string>
+
+#include "runner/panic.h"
+
+namespace runner::testing_support {
+
+// The message of the panic that `call` raises, or "(no panic)".
+std::string panic_message_of(auto&& call) {
+  try {
+    call();
+  } catch (const Panic& panic) {
+    return panic.message();
+  }
+  return "(no panic)";
+}
+
+}  // namespace runner::testing_support
