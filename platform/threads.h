@@ -18,6 +18,8 @@ class Thread {
   Thread& operator=(Thread&&) noexcept;
   ~Thread();  // a thread still joinable here is joined
   void join();
+  // Lets the thread run on unowned; for a thread the process will not wait for.
+  void detach();
 
  private:
   std::unique_ptr<Impl> impl_;

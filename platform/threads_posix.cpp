@@ -14,6 +14,10 @@ class Thread::Impl {
     if (joinable_) pthread_join(handle_, nullptr);
     joinable_ = false;
   }
+  void detach() {
+    if (joinable_) pthread_detach(handle_);
+    joinable_ = false;
+  }
 
  private:
   pthread_t handle_;
@@ -30,6 +34,9 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 Thread::~Thread() = default;  // Impl joins
 void Thread::join() {
   if (impl_) impl_->join();
+}
+void Thread::detach() {
+  if (impl_) impl_->detach();
 }
 
 namespace {

@@ -15,6 +15,10 @@ class Thread::Impl {
     CloseHandle(handle_);
     handle_ = nullptr;
   }
+  void detach() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+    handle_ = nullptr;
+  }
 
  private:
   HANDLE handle_;
@@ -30,6 +34,9 @@ Thread& Thread::operator=(Thread&& other) noexcept {
 Thread::~Thread() = default;  // Impl joins
 void Thread::join() {
   if (impl_) impl_->join();
+}
+void Thread::detach() {
+  if (impl_) impl_->detach();
 }
 
 namespace {

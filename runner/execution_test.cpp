@@ -77,10 +77,22 @@ struct Gate {
     opened_cv.wait(lock, [&] { return opened; });
   }
 };
-Gate* gate = nullptr;
+// One gate per scenario, in static storage: a worker abandoned by fail-fast
+// may still be leaving its gate after its scenario has ended.
+Gate notice_gate;
+Gate fail_fast_gate;
+Gate order_gate;
 
-TestResult waits_for_gate() {
-  gate->wait();
+TestResult waits_for_notice() {
+  notice_gate.wait();
+  return TestResult::success();
+}
+TestResult hangs_until_released() {
+  fail_fast_gate.wait();
+  return TestResult::success();
+}
+TestResult waits_for_quick_test() {
+  order_gate.wait();
   return TestResult::success();
 }
 TestResult passes() {
@@ -123,15 +135,13 @@ RunOptions with_threads(std::size_t n) {
 }
 
 TEST(LongRunningNotice, ComesOnceForAStillRunningTestAndNeverForOneThatEnded) {
-  Gate g;
-  gate = &g;
   RecordingReport report;
   report.on_event = [&](const std::string& event) {
-    if (event == "notice slow") g.open();
+    if (event == "notice slow") notice_gate.open();
   };
   JumpingClock clock;
   auto result =
-      run_with(with_threads(2), {make("quick", passes), make("slow", waits_for_gate)}, clock, report);
+      run_with(with_threads(2), {make("quick", passes), make("slow", waits_for_notice)}, clock, report);
   const std::vector<std::string> expected = {
       "run 2",       "start quick", "start slow",           "done quick",
       "notice slow", "done slow",   "end passed=2 failed=0"};
@@ -162,30 +172,26 @@ TEST(FailFast, SerialStopsAfterTheFirstFailure) {
 }
 
 TEST(FailFast, ParallelStartsNothingAfterTheFirstFailureAndAbandonsTheRest) {
-  Gate g;  // never opened during the run: the first test keeps running
-  gate = &g;
   RunOptions options = with_threads(2);
   options.fail_fast = true;
   RecordingReport report;
   SteadyRunClock clock;
-  auto result =
-      run_with(options, {make("hangs", waits_for_gate), make("b", fails), make("c", passes)}, clock, report);
+  auto result = run_with(options, {make("hangs", hangs_until_released), make("b", fails), make("c", passes)},
+                         clock, report);
   const std::vector<std::string> expected = {"run 3", "start hangs", "start b", "failed b",
                                              "end passed=0 failed=1"};
   EXPECT_EQ(result.events, expected);
-  g.open();  // lets the abandoned worker end before the gate goes away
+  fail_fast_gate.open();  // opened only now: "hangs" kept running through the run
 }
 
 TEST(ParallelLoop, ReportsResultsInCompletionOrder) {
-  Gate g;
-  gate = &g;
   RecordingReport report;
   report.on_event = [&](const std::string& event) {
-    if (event == "done quick") g.open();
+    if (event == "done quick") order_gate.open();
   };
   SteadyRunClock clock;
   auto result =
-      run_with(with_threads(3), {make("held", waits_for_gate), make("quick", passes)}, clock, report);
+      run_with(with_threads(3), {make("held", waits_for_quick_test), make("quick", passes)}, clock, report);
   const std::vector<std::string> expected = {"run 2",      "start held", "start quick",
                                              "done quick", "done held",  "end passed=2 failed=0"};
   EXPECT_EQ(result.events, expected);

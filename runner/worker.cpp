@@ -109,10 +109,7 @@ void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion
 }
 
 void abandon_worker(WorkerHandle worker) {
-  static auto* abandoned = new std::vector<WorkerHandle>;
-  static std::mutex mutex;
-  std::lock_guard lock(mutex);
-  abandoned->push_back(std::move(worker));
+  worker.thread.detach();
 }
 
 void at_worker_exit(std::function<void()> action) {

@@ -35,8 +35,8 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, bool force_ig
 // but whose worker failed afterwards.
 void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion);
 
-// Leaves a still-running worker behind when the run ends early; the process
-// ends right after, so it is never joined.
+// Leaves a still-running worker behind when the run ends early: the process
+// ends right after, without waiting for it. The worker owns all it uses.
 void abandon_worker(WorkerHandle worker);
 
 // Registers work to run on the calling test's worker thread after its
