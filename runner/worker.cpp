@@ -1,7 +1,6 @@
 #include "runner/worker.h"
 
 #include <chrono>
-#include <mutex>
 #include <vector>
 
 #include "runner/bench_run.h"
