@@ -49,18 +49,19 @@ std::size_t worker_stack_size() {
   return size;
 }
 
-TestCompletion run_worker_body(const RunOptions& options, std::size_t index, const TestDescriptor& test) {
+TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index,
+                               const TestDescriptor& test) {
   std::unique_ptr<CaptureBuffer> buffer;
-  if (!options.no_capture) buffer = std::make_unique<CaptureBuffer>();
+  if (!settings.no_capture) buffer = std::make_unique<CaptureBuffer>();
   std::optional<Duration> exec_time;
   TestEnding ending;
   {
     CaptureScope scope(buffer.get());
     const auto start = std::chrono::steady_clock::now();
     ending = call_catching(test);
-    if (options.time_limits) exec_time = std::chrono::steady_clock::now() - start;
+    if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;
   }
-  TestOutcome outcome = judge_outcome(test, ending, options.time_limits, exec_time);
+  TestOutcome outcome = judge_outcome(test, ending, settings.time_limits, exec_time);
   return TestCompletion{index, test, std::move(outcome), exec_time, buffer ? buffer->copy() : std::string()};
 }
 
@@ -78,11 +79,11 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, bool force_ig
   auto failed_after = std::make_shared<std::atomic<bool>>(false);
   // The worker owns copies of what it reads: after a fail-fast stop it may
   // outlive the run that started it.
-  auto body = [options, index, test, queue, failed_after] {
+  auto body = [settings = WorkerSettings::from(options), index, test, queue, failed_after] {
     set_current_thread_name(std::string(test.name));
     std::vector<std::function<void()>> actions;
     exit_actions = &actions;
-    queue->push(run_worker_body(options, index, test));
+    queue->push(run_worker_body(settings, index, test));
     try {
       for (auto& action : actions) action();
     } catch (...) {
@@ -95,7 +96,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, bool force_ig
   if (thread.error().kind != platform::ErrorKind::WouldBlock) {
     panic("failed to spawn thread to run test: " + thread.error().message);
   }
-  queue->push(run_worker_body(options, index, test));
+  queue->push(run_worker_body(WorkerSettings::from(options), index, test));
   return std::nullopt;
 }
 

@@ -25,7 +25,16 @@ std::size_t worker_stack_size();
 
 // Runs a test body on the calling thread, capturing its output unless
 // capture is off, and returns its completion.
-TestCompletion run_worker_body(const RunOptions& options, std::size_t index, const TestDescriptor& test);
+// What a worker reads of the options: small enough to copy into every
+// worker, which may outlive the run after a fail-fast stop.
+struct WorkerSettings {
+  bool no_capture = false;
+  std::optional<TimeLimitOptions> time_limits;
+
+  static WorkerSettings from(const RunOptions& options) { return {options.no_capture, options.time_limits}; }
+};
+
+TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test);
 
 std::optional<WorkerHandle> launch_test(const RunOptions& options, bool force_ignore, std::size_t index,
                                         const TestDescriptor& test,
