@@ -196,6 +196,20 @@ TEST_F(IntakeSuite, PassesAgainstTheStandInTool) {
   for (const char* name : kScenarios) run.expect_ok(name);
 }
 
+TEST_F(IntakeSuite, BenchmarkModeReportsEveryTestIgnoredAndRunsNothing) {
+  // The fake would fail every scenario: nothing may run it under --bench.
+  const SuiteRun bench = run_suite(with_fake({{"FAKE_PELLIX_EXIT", "3"}}), {"--bench"});
+  EXPECT_EQ(bench.result.exit_code, 0u) << bench.out();
+  for (const char* name : kScenarios) {
+    EXPECT_NE(bench.out().find("test " + std::string(name) + " ... ignored\n"), std::string::npos)
+        << bench.out();
+  }
+  EXPECT_NE(bench.out().find("0 passed; 0 failed; 3 ignored; 0 measured; 0 filtered out"), std::string::npos);
+  const SuiteRun with_tests = run_suite({{"ITEST_BIN_EXE_pellix", kPellix}}, {"--bench", "--test"});
+  EXPECT_EQ(with_tests.result.exit_code, 0u) << with_tests.out();
+  EXPECT_NE(with_tests.out().find("3 passed; 0 failed; 0 ignored; 0 measured;"), std::string::npos);
+}
+
 // What the fake tool does, and how each scenario must judge it: no call
 // means the scenario passes.
 struct Expectation {
