@@ -138,24 +138,24 @@ class Expander {
 
   // %[[:]flags][width[.precision]][doxXs]
   bool format() {
-    std::string spec = "%";
+    std::string directive = "%";
     if (text_[pos_] == ':') ++pos_;
     while (pos_ < text_.size() && std::string_view("-+# ").find(text_[pos_]) != std::string_view::npos) {
-      spec += text_[pos_++];
+      directive += text_[pos_++];
     }
     while (pos_ < text_.size() &&
            (std::isdigit(static_cast<unsigned char>(text_[pos_])) || text_[pos_] == '.')) {
-      spec += text_[pos_++];
+      directive += text_[pos_++];
     }
     if (pos_ >= text_.size()) return false;
     const char conversion = text_[pos_++];
     int value = 0;
     if (std::string_view("doxXs").find(conversion) == std::string_view::npos || !pop(value)) return false;
-    if (spec.size() > 16) return false;
+    if (directive.size() > 16) return false;
     // Numbers only ever reach %s here, so it prints them in decimal.
-    spec += conversion == 's' ? 'd' : conversion;
+    directive += conversion == 's' ? 'd' : conversion;
     char buffer[64];
-    const int length = std::snprintf(buffer, sizeof buffer, spec.c_str(), value);
+    const int length = std::snprintf(buffer, sizeof buffer, directive.c_str(), value);
     if (length < 0 || static_cast<std::size_t>(length) >= sizeof buffer) return false;
     out_.append(buffer, static_cast<std::size_t>(length));
     return true;

@@ -8,15 +8,15 @@ namespace runner {
 namespace {
 
 const OptionSpec* find_long(std::string_view name) {
-  for (const OptionSpec& spec : option_table()) {
-    if (!spec.long_name.empty() && spec.long_name == name) return &spec;
+  for (const OptionSpec& option : option_table()) {
+    if (!option.long_name.empty() && option.long_name == name) return &option;
   }
   return nullptr;
 }
 
 const OptionSpec* find_short(std::string_view letter) {
-  for (const OptionSpec& spec : option_table()) {
-    if (!spec.short_name.empty() && spec.short_name == letter) return &spec;
+  for (const OptionSpec& option : option_table()) {
+    if (!option.short_name.empty() && option.short_name == letter) return &option;
   }
   return nullptr;
 }
