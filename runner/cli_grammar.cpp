@@ -66,14 +66,14 @@ class Matcher {
   bool read_long(std::string_view text) {
     const std::size_t equals = text.find('=');
     const std::string_view name = text.substr(0, equals);
-    const OptionSpec* spec = find_long(name);
-    if (spec == nullptr) return fail(unrecognized(name));
+    const OptionSpec* option = find_long(name);
+    if (option == nullptr) return fail(unrecognized(name));
     if (equals != std::string_view::npos) {
-      if (!spec->takes_value()) return fail("Option '" + std::string(name) + "' does not take an argument");
-      record(*spec, std::string(text.substr(equals + 1)));
+      if (!option->takes_value()) return fail("Option '" + std::string(name) + "' does not take an argument");
+      record(*option, std::string(text.substr(equals + 1)));
       return true;
     }
-    return read_option(*spec, name);
+    return read_option(*option, name);
   }
 
   bool read_short_group(std::string_view group) {
@@ -82,37 +82,37 @@ class Matcher {
           std::min(character_length(static_cast<unsigned char>(group.front())), group.size());
       const std::string_view letter = group.substr(0, length);
       group.remove_prefix(length);
-      const OptionSpec* spec = find_short(letter);
-      if (spec == nullptr) return fail(unrecognized(letter));
-      if (spec->takes_value() && !group.empty()) {
+      const OptionSpec* option = find_short(letter);
+      if (option == nullptr) return fail(unrecognized(letter));
+      if (option->takes_value() && !group.empty()) {
         // The rest of the group is the value: "-Zunstable-options".
-        record(*spec, std::string(group));
+        record(*option, std::string(group));
         return true;
       }
-      if (!read_option(*spec, letter)) return false;
+      if (!read_option(*option, letter)) return false;
     }
     return true;
   }
 
   // An option without attached value: a flag, or one that takes the next argument.
-  bool read_option(const OptionSpec& spec, std::string_view typed_name) {
-    if (!spec.takes_value()) {
-      record(spec, {});
+  bool read_option(const OptionSpec& option, std::string_view typed_name) {
+    if (!option.takes_value()) {
+      record(option, {});
       return true;
     }
     if (next_ >= arguments_.size()) return fail(value_missing(typed_name));
-    record(spec, arguments_[next_++]);
+    record(option, arguments_[next_++]);
     return true;
   }
 
-  void record(const OptionSpec& spec, std::string value) {
-    result_.matches.occurrences[static_cast<std::size_t>(spec.id)].push_back(std::move(value));
+  void record(const OptionSpec& option, std::string value) {
+    result_.matches.occurrences[static_cast<std::size_t>(option.id)].push_back(std::move(value));
   }
 
   void check_repeats() {
-    for (const OptionSpec& spec : option_table()) {
-      if (!spec.repeatable && result_.matches.values(spec.id).size() > 1) {
-        fail("Option '" + std::string(spec.display_name()) + "' given more than once");
+    for (const OptionSpec& option : option_table()) {
+      if (!option.repeatable && result_.matches.values(option.id).size() > 1) {
+        fail("Option '" + std::string(option.display_name()) + "' given more than once");
         return;
       }
     }

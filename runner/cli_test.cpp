@@ -386,9 +386,9 @@ TEST(HelpText, LaysOutRowsInTwentyFourColumnsAndFiftyFourWide) {
 
 TEST(HelpText, WrapsOddDescriptions) {
   const std::string long_word(60, 'w');
-  OptionSpec spec{OptionId::Skip, "k", "", "", "  a  b\n\n\n" + long_word + " c\n  ", false, false};
-  EXPECT_EQ(option_row(spec), "    -k                  a b\n                        " + long_word +
-                                  "\n                        c");
+  OptionSpec option{OptionId::Skip, "k", "", "", "  a  b\n\n\n" + long_word + " c\n  ", false, false};
+  EXPECT_EQ(option_row(option), "    -k                  a b\n                        " + long_word +
+                                    "\n                        c");
 }
 
 TEST(OptionTable, IsIndexedByOptionId) {

@@ -108,21 +108,21 @@ constexpr std::string_view kLoggingAndMarkers =
 
 }  // namespace
 
-std::string option_row(const OptionSpec& spec) {
+std::string option_row(const OptionSpec& option) {
   std::string row = "    ";
-  if (!spec.short_name.empty()) {
+  if (!option.short_name.empty()) {
     row += '-';
-    row += spec.short_name;
-    row += spec.long_name.empty() ? " " : ", ";
+    row += option.short_name;
+    row += option.long_name.empty() ? " " : ", ";
   } else {
     row += "    ";
   }
-  if (!spec.long_name.empty()) {
+  if (!option.long_name.empty()) {
     row += "--";
-    row += spec.long_name;
+    row += option.long_name;
     row += ' ';
   }
-  row += spec.hint;
+  row += option.hint;
   const std::size_t width = character_count(row);
   const std::string indent(kDescriptionColumn, ' ');
   if (width < kDescriptionColumn) {
@@ -131,7 +131,7 @@ std::string option_row(const OptionSpec& spec) {
     row += '\n';
     row += indent;
   }
-  const std::vector<std::string> pieces = wrap_description(spec.description);
+  const std::vector<std::string> pieces = wrap_description(option.description);
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     if (i > 0) row += '\n' + indent;
     row += pieces[i];
@@ -141,9 +141,9 @@ std::string option_row(const OptionSpec& spec) {
 
 std::string help_text(std::string_view program) {
   std::string text = "Usage: " + std::string(program) + " [OPTIONS] [FILTERS...]\n\nOptions:\n";
-  for (const OptionSpec& spec : option_table()) {
-    if (spec.hidden) continue;
-    text += option_row(spec);
+  for (const OptionSpec& option : option_table()) {
+    if (option.hidden) continue;
+    text += option_row(option);
     text += '\n';
   }
   text += kBody;

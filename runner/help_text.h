@@ -13,6 +13,6 @@ namespace runner {
 std::string help_text(std::string_view program);
 
 // One option's row: its names and hint, then its description, wrapped.
-std::string option_row(const OptionSpec& spec);
+std::string option_row(const OptionSpec& option);
 
 }  // namespace runner
