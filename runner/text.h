@@ -9,9 +9,6 @@ namespace runner {
 // Decodes bytes as UTF-8, replacing each maximal invalid subpart with U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
-// True when the bytes are valid UTF-8.
-bool is_valid_utf8(std::string_view bytes);
-
 // The shortest decimal that reads back as the same double, in positional
 // notation without exponent and without a decimal point for whole numbers.
 std::string shortest_decimal(double value);

@@ -1,5 +1,6 @@
 #include "runner/formatters/json_escape.h"
 
+#include "platform/utf8.h"
 #include "runner/text.h"
 
 namespace runner {
@@ -33,7 +34,7 @@ void append_escaped(std::string& out, std::string_view text) {
 
 void append_json_string(std::string& out, std::string_view text) {
   out += '"';
-  if (is_valid_utf8(text)) {
+  if (platform::is_valid_utf8(text)) {
     append_escaped(out, text);
   } else {
     append_escaped(out, decode_utf8_lossy(text));
