@@ -9,16 +9,13 @@
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
+#include "runner/test_support.h"
 
 namespace runner {
 namespace {
 
-TestResult pass() {
-  return TestResult::success();
-}
-TestResult pass_bench(BenchTimer&) {
-  return TestResult::success();
-}
+using testing_support::passing_benchmark;
+using testing_support::passing_test;
 
 // Writes every listing call as one line of text, and can fail a chosen call.
 class RecordingWriter : public ReportFormatter {
@@ -60,14 +57,14 @@ class RecordingWriter : public ReportFormatter {
 std::vector<TestDescriptor> registry() {
   std::vector<TestDescriptor> tests(4);
   tests[0].name = "a_test";
-  tests[0].run = RunFunction::of_test(pass);
+  tests[0].run = RunFunction::of_test(passing_test);
   tests[1].name = "b_bench";
-  tests[1].run = RunFunction::of_benchmark(pass_bench);
+  tests[1].run = RunFunction::of_benchmark(passing_benchmark);
   tests[2].name = "c_ignored";
   tests[2].ignore = true;
-  tests[2].run = RunFunction::of_test(pass);
+  tests[2].run = RunFunction::of_test(passing_test);
   tests[3].name = "d_test";
-  tests[3].run = RunFunction::of_test(pass);
+  tests[3].run = RunFunction::of_test(passing_test);
   return tests;
 }
 

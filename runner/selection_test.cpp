@@ -7,22 +7,19 @@
 #include <vector>
 
 #include "runner/panic.h"
+#include "runner/test_support.h"
 
 namespace runner {
 namespace {
 
-TestResult pass() {
-  return TestResult::success();
-}
-TestResult pass_bench(BenchTimer&) {
-  return TestResult::success();
-}
+using testing_support::passing_benchmark;
+using testing_support::passing_test;
 
 TestDescriptor test_named(std::string_view name) {
   TestDescriptor d;
   d.name = name;
   d.kind = TestKind::Integration;
-  d.run = RunFunction::of_test(pass);
+  d.run = RunFunction::of_test(passing_test);
   return d;
 }
 
@@ -38,12 +35,12 @@ std::vector<TestDescriptor> mixed_registry() {
   tests.push_back(test_named("b_any_panic"));
   tests.back().panic_expectation = PanicExpectation::any_panic();
   tests.push_back(test_named("c_bench"));
-  tests.back().run = RunFunction::of_benchmark(pass_bench);
+  tests.back().run = RunFunction::of_benchmark(passing_benchmark);
   tests.push_back(test_named("d_panic_with_message"));
   tests.back().panic_expectation = PanicExpectation::with_message("boom");
   tests.push_back(test_named("e_ignored_bench"));
   tests.back().ignore = true;
-  tests.back().run = RunFunction::of_benchmark(pass_bench);
+  tests.back().run = RunFunction::of_benchmark(passing_benchmark);
   return tests;
 }
 
@@ -182,7 +179,7 @@ TEST(PlanRun, SeedShufflesPlainTestsButNotBenchmarks) {
   std::vector<TestDescriptor> registry = kSuite;
   for (const char* name : {"x_bench", "y_bench", "z_bench"}) {
     registry.push_back(test_named(name));
-    registry.back().run = RunFunction::of_benchmark(pass_bench);
+    registry.back().run = RunFunction::of_benchmark(passing_benchmark);
   }
   RunOptions o;
   o.benchmark_mode = true;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "runner/descriptor.h"
 #include "runner/panic.h"
 
 namespace runner::testing_support {
@@ -15,6 +16,14 @@ std::string panic_message_of(auto&& call) {
     return panic.message();
   }
   return "(no panic)";
+}
+
+// Bodies for registry entries whose own result does not matter.
+inline TestResult passing_test() {
+  return TestResult::success();
+}
+inline TestResult passing_benchmark(BenchTimer&) {
+  return TestResult::success();
 }
 
 }  // namespace runner::testing_support
