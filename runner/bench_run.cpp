@@ -4,7 +4,7 @@
 
 #include "runner/bench.h"
 #include "runner/capture.h"
-#include "runner/panic.h"
+#include "runner/outcome.h"
 
 namespace runner {
 
@@ -18,22 +18,14 @@ TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const
   std::unique_ptr<CaptureBuffer> buffer;
   if (!options.no_capture) buffer = std::make_unique<CaptureBuffer>();
   BenchTimer timer;
-  bool failed = false;
+  TestEnding ending;
   {
     CaptureScope scope(buffer.get());
-    try {
-      TestResult result = test.run.benchmark(timer);
-      if (!result.passed()) {
-        print_to_thread_stderr("Error: " + result.message() + "\n");
-        failed = true;
-      }
-    } catch (...) {
-      print_to_thread_stderr(panic_report(current_panic_payload()));
-      failed = true;
-    }
+    ending = call_catching([&] { return test.run.benchmark(timer); });
   }
+  // The panic expectation plays no part in benchmark mode.
   TestOutcome outcome = TestOutcome::failed();
-  if (!failed) {
+  if (ending.returned_success) {
     BenchMeasurement measurement;
     if (timer.summary) {
       measurement.summary = *timer.summary;

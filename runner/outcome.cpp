@@ -1,5 +1,6 @@
 #include "runner/outcome.h"
 
+#include "runner/capture.h"
 #include "runner/text.h"
 
 namespace runner {
@@ -36,6 +37,19 @@ std::optional<TestOutcome> expectation_failure(const TestDescriptor& test, const
 }
 
 }  // namespace
+
+TestEnding call_catching(const std::function<TestResult()>& body) {
+  try {
+    TestResult result = body();
+    if (result.passed()) return TestEnding::success();
+    print_to_thread_stderr("Error: " + result.message() + "\n");
+    return TestEnding::panicked(text_payload(result.message()));
+  } catch (...) {
+    PanicPayload payload = current_panic_payload();
+    print_to_thread_stderr(panic_report(payload));
+    return TestEnding::panicked(std::move(payload));
+  }
+}
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<TimeLimitOptions>& time_limits,

@@ -1,6 +1,7 @@
 // Turns the way a test body ended into its outcome.
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "runner/events.h"
@@ -16,6 +17,10 @@ struct TestEnding {
   static TestEnding success() { return {}; }
   static TestEnding panicked(PanicPayload payload) { return {false, std::move(payload)}; }
 };
+
+// Calls a test or benchmark body, catching a panic. A panic's report, and the
+// message of a returned failure, go through the calling thread's printing path.
+TestEnding call_catching(const std::function<TestResult()>& body);
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<TimeLimitOptions>& time_limits,

@@ -22,21 +22,6 @@ TestResult call_run_function(const TestDescriptor& test) {
   return test.run.test();
 }
 
-// Calls the body, catching a panic; a panic's report, and the message of a
-// returned failure, go through this thread's printing path.
-TestEnding call_catching(const TestDescriptor& test) {
-  try {
-    TestResult result = call_run_function(test);
-    if (result.passed()) return TestEnding::success();
-    print_to_thread_stderr("Error: " + result.message() + "\n");
-    return TestEnding::panicked(text_payload(result.message()));
-  } catch (...) {
-    PanicPayload payload = current_panic_payload();
-    print_to_thread_stderr(panic_report(payload));
-    return TestEnding::panicked(std::move(payload));
-  }
-}
-
 }  // namespace
 
 std::size_t worker_stack_size() {
@@ -58,7 +43,7 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
   {
     CaptureScope scope(buffer.get());
     const auto start = std::chrono::steady_clock::now();
-    ending = call_catching(test);
+    ending = call_catching([&] { return call_run_function(test); });
     if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;
   }
   TestOutcome outcome = judge_outcome(test, ending, settings.time_limits, exec_time);
