@@ -14,6 +14,7 @@
 #include "runner/formatters/factory.h"
 #include "runner/listing.h"
 #include "runner/panic.h"
+#include "runner/report_files.h"
 #include "runner/terminate_hook.h"
 
 namespace runner {
@@ -49,8 +50,11 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
   return copies;
 }
 
-// Runs the tests; true when every one passed.
+// Runs the tests; true when every one passed. Report files are opened before
+// the first test starts and moved into place when the run has ended.
 bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
+  OpenedReportFiles files = open_report_files(process_environment(), options.show_output);
+  if (!files.error.empty()) fail_with_error_line(files.error);
   std::optional<CaptureRouting> routing;
   std::optional<TerminateHook> hook;
   if (!options.no_capture) {
@@ -59,11 +63,30 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   }
   auto terminal = platform::open_standard_output_terminal();
   SteadyRunClock clock;
-  RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
-                     platform::standard_output_is_terminal()};
+  std::vector<ReportFormatter*> file_reports;
+  for (const auto& file : files.files) file_reports.push_back(&file->formatter());
+  RunContext context{process_environment(),
+                     *terminal,
+                     clock,
+                     platform::logical_processor_count(),
+                     platform::standard_output_is_terminal(),
+                     nullptr,
+                     std::move(file_reports)};
   const RunVerdict verdict = execute_run(options, tests, context);
-  if (verdict.error)
+  if (verdict.error) {
+    files.files.clear();  // removes the unfinished documents
     fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
+  }
+  for (const auto& file : files.files) {
+    auto completed = file->complete();
+    if (!completed.ok()) {
+      const std::string message = "cannot move the report file that " + std::string(file->setting()) +
+                                  " names into place (\"" + file->path() +
+                                  "\"): " + completed.error().message;
+      files.files.clear();
+      fail_with_error_line(message);
+    }
+  }
   return verdict.success;
 }
 

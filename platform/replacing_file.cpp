@@ -1,0 +1,45 @@
+#include "platform/replacing_file.h"
+
+#include "platform/files.h"
+#include "platform/temp_dir_detail.h"
+
+namespace platform {
+
+Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& final_path) {
+  if (path_exists(final_path) && !is_regular_file(final_path)) {
+    return OsError{0, ErrorKind::InvalidInput, "the path exists and is not a regular file", final_path};
+  }
+  // The random suffix keeps two processes writing the same report apart.
+  std::string temporary_path = final_path + detail::random_temp_name();
+  auto stream = open_output_file(temporary_path);
+  if (!stream.ok()) {
+    OsError error = stream.error();
+    error.path = final_path;
+    return error;
+  }
+  return std::unique_ptr<ReplacingFile>(
+      new ReplacingFile(final_path, std::move(temporary_path), std::move(stream.value())));
+}
+
+ReplacingFile::~ReplacingFile() {
+  discard();
+}
+
+Result<Done> ReplacingFile::complete() {
+  if (!stream_)
+    return OsError{0, ErrorKind::Other, "the file was already completed or discarded", final_path_};
+  stream_.reset();
+  Result<Done> moved = replace_file(temporary_path_, final_path_);
+  if (!moved.ok()) remove_tree(temporary_path_);
+  temporary_path_.clear();
+  return moved;
+}
+
+void ReplacingFile::discard() {
+  if (!stream_) return;
+  stream_.reset();
+  remove_tree(temporary_path_);
+  temporary_path_.clear();
+}
+
+}  // namespace platform
