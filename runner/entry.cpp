@@ -10,6 +10,7 @@
 #include "platform/signals.h"
 #include "runner/capture.h"
 #include "runner/cli.h"
+#include "runner/engine_protocol.h"
 #include "runner/execution.h"
 #include "runner/formatters/factory.h"
 #include "runner/listing.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr int kFailureStatus = 101;
 
 [[noreturn]] void exit_with_failure() {
+  end_engine_protocol(process_environment());
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -110,6 +112,8 @@ void dispatch(std::span<const TestDescriptor* const> registered) {
     case ParseOutcome::Kind::Rejected: fail_with_error_line(parsed.message);
     case ParseOutcome::Kind::Accepted: break;
   }
+  const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
+  if (!engine_error.empty()) fail_with_error_line(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
   if (!run(parsed.options, tests)) exit_with_failure();
 }
@@ -120,6 +124,9 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
+  // Before anything can fail, so that the engine learns that the program shards.
+  const std::string engine_error = begin_engine_protocol(process_environment());
+  if (!engine_error.empty()) fail_with_error_line(engine_error);
   try {
     dispatch(tests);
   } catch (...) {
@@ -127,6 +134,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
     exit_with_failure();
   }
+  end_engine_protocol(process_environment());
 }
 
 }  // namespace runner
