@@ -65,30 +65,15 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   }
   auto terminal = platform::open_standard_output_terminal();
   SteadyRunClock clock;
-  std::vector<ReportFormatter*> file_reports;
-  for (const auto& file : files.files) file_reports.push_back(&file->formatter());
-  RunContext context{process_environment(),
-                     *terminal,
-                     clock,
-                     platform::logical_processor_count(),
-                     platform::standard_output_is_terminal(),
-                     nullptr,
-                     std::move(file_reports)};
+  RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
+                     platform::standard_output_is_terminal()};
+  context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error) {
     files.files.clear();  // removes the unfinished documents
     fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
   }
-  for (const auto& file : files.files) {
-    auto completed = file->complete();
-    if (!completed.ok()) {
-      const std::string message = "cannot move the report file that " + std::string(file->setting()) +
-                                  " names into place (\"" + file->path() +
-                                  "\"): " + completed.error().message;
-      files.files.clear();
-      fail_with_error_line(message);
-    }
-  }
+  if (std::string error = files.complete_all(); !error.empty()) fail_with_error_line(error);
   return verdict.success;
 }
 

@@ -57,6 +57,25 @@ platform::Result<platform::Done> ReportFile::complete_locked() {
   return file_->complete();
 }
 
+std::vector<ReportFormatter*> OpenedReportFiles::formatters() const {
+  std::vector<ReportFormatter*> formatters;
+  for (const auto& file : files) formatters.push_back(&file->formatter());
+  return formatters;
+}
+
+std::string OpenedReportFiles::complete_all() {
+  for (const auto& file : files) {
+    auto completed = file->complete();
+    if (!completed.ok()) {
+      std::string message = "cannot move the report file that " + std::string(file->setting()) +
+                            " names into place (\"" + file->path() + "\"): " + completed.error().message;
+      files.clear();
+      return message;
+    }
+  }
+  return {};
+}
+
 OpenedReportFiles open_report_files(const Environment& env, bool show_output) {
   OpenedReportFiles opened;
   for (const std::string_view setting : {kJunitFileSetting, kEngineXmlSetting, kJsonFileSetting}) {

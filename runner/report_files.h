@@ -14,6 +14,9 @@
 // the file's formatter (for example with the running test failed and
 // run_finished), and renames the file into place. Where the process cannot
 // act at all, the temporary file stays behind under its temporary name.
+//
+// A process that runs one test on behalf of a parent run must not open these
+// files (clear the settings in its environment, or skip open_report_files).
 #pragma once
 
 #include <functional>
@@ -61,6 +64,12 @@ struct OpenedReportFiles {
   // When not empty: the text of the `error:` line (naming the setting and the
   // path) and no file was left open.
   std::string error;
+
+  // Every file's formatter, in order, for the run.
+  std::vector<ReportFormatter*> formatters() const;
+  // Moves every file into place. For the first that cannot be moved: the text
+  // of an `error:` line, and the files not yet moved are removed.
+  std::string complete_all();
 };
 
 // Opens a file for each report setting that is set: ITEST_JUNIT_FILE and the
