@@ -2,7 +2,8 @@
 # Runs the Bazel example for real, offline: copies this folder and the built
 # programs into WORK, runs `bazel test` with three shards per test, and checks
 # that every shard's test.xml is our JUnit document (schema-valid, the shards'
-# test cases together being every selected test exactly once), and that a
+# test cases together being every selected test exactly once), that the
+# engine's test filter reaches the program, and that a
 # failing test fails `bazel test` with our failure section in its test.log.
 # Bazel's output root stays inside WORK, so nothing outside it is touched.
 # Usage: run_bazel_example.sh WORK SHOWCASE INTAKE_SUITE PELLIX SCHEMA
@@ -33,10 +34,11 @@ bazel() {
 
 bazel test //... --test_output=errors
 
-# The test cases that an unsharded run of the same program reports.
+# The test cases that an unsharded run of the same program reports (the
+# showcase with the arguments its BUILD rule gives).
 ITEST_UNSTABLE=1 "$showcase" -Zunstable-options --format junit \
-  $(sed -n '/name = "showcase",/,/shard_count/p' BUILD | sed -n 's/^ *"\(.*\)",$/\1/p' | grep -v '^bin/') \
-  >"$work/showcase_unsharded.xml" || true
+  $(sed -n '/name = "showcase",/,/shard_count/p' BUILD | sed -n 's/^ *"\(.*\)",$/\1/p') \
+  >"$work/showcase_unsharded.xml"
 ITEST_UNSTABLE=1 ITEST_BIN_EXE_pellix="$pellix" "$intake" -Zunstable-options --format junit \
   >"$work/intake_unsharded.xml"
 
@@ -68,11 +70,19 @@ PY
 check_shards showcase "$work/showcase_unsharded.xml"
 check_shards intake "$work/intake_unsharded.xml"
 
+# Bazel's --test_filter reaches a program whose command line has no filter:
+# the shards together ran one test.
+bazel test //:intake --test_filter=stdin --test_output=errors
+grep -ho '<testcase [^>]*>' bazel-testlogs/intake/shard_*_of_3/test.xml >"$work/filtered_cases"
+[[ $(cat "$work/filtered_cases") == '<testcase classname="integration" name="stdin_body_accepted" time="'*'"/>' ]] ||
+  { echo "--test_filter=stdin ran: $(cat "$work/filtered_cases")" >&2; exit 1; }
+
 # A failing test fails `bazel test`; its shard's log holds our failure section.
 status=0
 bazel test //:showcase_failing --test_output=errors >"$work/failing.out" 2>&1 || status=$?
-if [[ $status -eq 0 ]]; then
-  echo "bazel test passed with a failing test" >&2
+if [[ $status -ne 3 ]]; then  # 3: built, but some tests failed
+  cat "$work/failing.out" >&2
+  echo "bazel test ended with $status for a failing test, not 3" >&2
   exit 1
 fi
 log=$(grep -l -- '^---- fail::panic stdout ----$' bazel-testlogs/showcase_failing/shard_*_of_2/test.log)
