@@ -4,21 +4,32 @@
 #include "platform/temp_dir_detail.h"
 
 namespace platform {
+namespace {
+
+// Six random letters and digits: a clash is already unlikely, a few in a row
+// are not chance.
+constexpr int kNameAttempts = 8;
+
+}  // namespace
 
 Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& final_path) {
   if (path_exists(final_path) && !is_regular_file(final_path)) {
     return OsError{0, ErrorKind::InvalidInput, "the path exists and is not a regular file", final_path};
   }
   // The random suffix keeps two processes writing the same report apart.
-  std::string temporary_path = final_path + detail::random_temp_name();
-  auto stream = open_output_file(temporary_path);
-  if (!stream.ok()) {
-    OsError error = stream.error();
-    error.path = final_path;
-    return error;
+  for (int attempt = 0;; ++attempt) {
+    std::string temporary_path = final_path + detail::random_temp_name();
+    auto stream = create_new_file(temporary_path);
+    if (stream.ok()) {
+      return std::unique_ptr<ReplacingFile>(
+          new ReplacingFile(final_path, std::move(temporary_path), std::move(stream.value())));
+    }
+    if (stream.error().kind != ErrorKind::AlreadyExists || attempt == kNameAttempts) {
+      OsError error = stream.error();
+      error.path = final_path;
+      return error;
+    }
   }
-  return std::unique_ptr<ReplacingFile>(
-      new ReplacingFile(final_path, std::move(temporary_path), std::move(stream.value())));
 }
 
 ReplacingFile::~ReplacingFile() {

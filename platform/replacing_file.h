@@ -49,4 +49,8 @@ class ReplacingFile {
 // (rename(2); MoveFileExW with MOVEFILE_REPLACE_EXISTING on Windows).
 Result<Done> replace_file(const std::string& from, const std::string& to);
 
+// Creates a file that must not exist yet (fails with AlreadyExists), for
+// writing; a name already taken, or a link planted there, is never written through.
+Result<std::unique_ptr<OutputStream>> create_new_file(const std::string& path);
+
 }  // namespace platform
