@@ -5,14 +5,21 @@
 
 #include "runner/formatters/json.h"
 #include "runner/formatters/junit.h"
+#include "runner/options.h"
 
 namespace runner {
 namespace {
 
-constexpr std::string_view kJunitFileSetting = "ITEST_JUNIT_FILE";
-constexpr std::string_view kJsonFileSetting = "ITEST_JSON_FILE";
-// The test engine's (Bazel's) place for the test's JUnit document.
-constexpr std::string_view kEngineXmlSetting = "XML_OUTPUT_FILE";
+// The settings that name report files, in the order the files are opened.
+struct ReportSetting {
+  std::string_view name;
+  OutputFormat format;
+};
+constexpr ReportSetting kReportSettings[] = {
+    {"ITEST_JUNIT_FILE", OutputFormat::Junit},
+    {"XML_OUTPUT_FILE", OutputFormat::Junit},  // the test engine's (Bazel's) place for it
+    {"ITEST_JSON_FILE", OutputFormat::Json},
+};
 
 // Every report file not yet completed, for complete_open_report_files().
 std::mutex& registry_mutex() {
@@ -25,9 +32,9 @@ std::vector<ReportFile*>& open_files() {
   return files;
 }
 
-std::unique_ptr<ReportFormatter> make_formatter(std::string_view setting, platform::OutputStream& out,
+std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, platform::OutputStream& out,
                                                 bool show_output) {
-  if (setting == kJsonFileSetting) return std::make_unique<JsonFormatter>(out, show_output);
+  if (format == OutputFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
   return std::make_unique<JunitFormatter>(out, show_output);
 }
 
@@ -78,21 +85,21 @@ std::string OpenedReportFiles::complete_all() {
 
 OpenedReportFiles open_report_files(const Environment& env, bool show_output) {
   OpenedReportFiles opened;
-  for (const std::string_view setting : {kJunitFileSetting, kEngineXmlSetting, kJsonFileSetting}) {
-    const std::optional<std::string> path = env(setting);
+  for (const ReportSetting& setting : kReportSettings) {
+    const std::optional<std::string> path = env(setting.name);
     if (!path) continue;
     auto file = path->empty() ? platform::Result<std::unique_ptr<platform::ReplacingFile>>(platform::OsError{
                                     0, platform::ErrorKind::InvalidInput, "the path is empty", ""})
                               : platform::ReplacingFile::create(*path);
     if (!file.ok()) {
       opened.files.clear();
-      opened.error = "cannot write the report file that " + std::string(setting) + " names (\"" + *path +
+      opened.error = "cannot write the report file that " + std::string(setting.name) + " names (\"" + *path +
                      "\"): " + file.error().message;
       return opened;
     }
-    auto formatter = make_formatter(setting, file.value()->stream(), show_output);
+    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output);
     opened.files.push_back(
-        std::make_unique<ReportFile>(setting, std::move(file.value()), std::move(formatter)));
+        std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
   }
   return opened;
 }

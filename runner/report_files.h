@@ -53,7 +53,7 @@ class ReportFile {
   friend void complete_open_report_files(const std::function<void(ReportFormatter&)>& close_document);
   platform::Result<platform::Done> complete_locked();
 
-  std::string_view setting_;
+  std::string setting_;
   std::unique_ptr<platform::ReplacingFile> file_;
   std::unique_ptr<ReportFormatter> formatter_;
   bool open_ = true;
