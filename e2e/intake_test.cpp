@@ -79,7 +79,7 @@ const std::string kHomeCall = "take(platform::create_temp_dir()";
 const std::string kSpawnCall = "spawn(std::move(command))";
 const std::string kSuccessCheck = "check(run.success()";
 const std::string kScheduledCheck = "check(contains(err, \"NEW-ALARM-SCHEDULED\")";
-const std::string kNonZeroCheck = "check(!run.success()";
+const std::string kNonZeroCheck = "check(run.exited() && run.exit_code != 0";
 const std::string kRejectionCheck = "check(contains(err, \"MSYS-mangled\")";
 
 const std::string kTaken = "result taken while it held an error: ";

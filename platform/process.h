@@ -18,6 +18,9 @@ struct Command {
   // Added to (or replacing) the inherited environment, for the child only.
   std::vector<std::pair<std::string, std::string>> env_overrides;
   std::optional<std::string> stdin_bytes;  // none: the child's input is closed at once
+  // The child's current directory (none: this process's); a relative program path is taken
+  // from there.
+  std::optional<std::string> working_directory;
   // The child's standard output and error share one pipe, so their bytes keep the order in
   // which they were written; everything is collected in RunResult::stdout_bytes.
   bool merge_output = false;

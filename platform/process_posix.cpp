@@ -237,6 +237,7 @@ struct ChildSetup {
   std::vector<char*> argv;
   std::vector<char*> envp;
   int input = -1, output = -1, error = -1;
+  const char* working_directory = nullptr;
   pid_t parent = 0;
   volatile int exec_errno = 0;  // written by the child when it cannot start the program
 };
@@ -250,7 +251,8 @@ struct ChildSetup {
   ::setpgid(0, 0);
   if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != setup.parent) ::_exit(127);
   if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0 ||
-      ::dup2(setup.error, STDERR_FILENO) < 0) {
+      ::dup2(setup.error, STDERR_FILENO) < 0 ||
+      (setup.working_directory != nullptr && ::chdir(setup.working_directory) != 0)) {
     setup.exec_errno = errno;
     ::_exit(127);
   }
@@ -319,6 +321,7 @@ Result<pid_t> spawn(const Command& command, const Pipe& input, const Pipe& outpu
   setup.output = output.write.get();
   setup.error = command.merge_output ? output.write.get() : error.write.get();
   setup.parent = ::getpid();
+  if (command.working_directory) setup.working_directory = command.working_directory->c_str();
 
   const pid_t pid = start_child(setup);
   if (pid < 0) return last_os_error(command.program);

@@ -221,6 +221,15 @@ TEST(RunAndCollect, MergedOutputKeepsTheOrderOfWrites) {
   EXPECT_EQ(result.stderr_bytes, "");
 }
 
+TEST(RunAndCollect, ChildStartsInTheGivenDirectory) {
+  Result<TempDir> dir = create_temp_dir();
+  ASSERT_TRUE(dir.ok());
+  Command command = fixture({"pid-file", "here", "0"});
+  command.working_directory = dir.value().path();
+  EXPECT_TRUE(run(command).success());
+  EXPECT_TRUE(std::filesystem::exists(join_path(dir.value().path(), "here")));
+}
+
 // How the child ended is told apart: an exit, a crash, the time limit.
 TEST(RunAndCollect, EndingsAreToldApart) {
   const RunResult exited = run(fixture({"exit", "139"}));

@@ -239,6 +239,8 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   Result<std::wstring> line = command_line(command);
   if (!line.ok()) return line.error();
   std::wstring environment = environment_block(command);
+  const std::optional<std::wstring> directory =
+      command.working_directory ? std::optional(widen(*command.working_directory)) : std::nullopt;
 
   SIZE_T list_size = 0;
   InitializeProcThreadAttributeList(nullptr, 1, 0, &list_size);
@@ -268,7 +270,8 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
     for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     created = CreateProcessW(nullptr, line.value().data(), nullptr, nullptr, TRUE,
                              CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                             environment.data(), nullptr, &startup.StartupInfo, &process);
+                             environment.data(), directory ? directory->c_str() : nullptr,
+                             &startup.StartupInfo, &process);
     create_error = GetLastError();
     input.read.reset();
     output.write.reset();

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/environment.h"
 #include "platform/output_stream.h"
 #include "platform/signals.h"
@@ -14,6 +15,7 @@
 #include "runner/formatters/factory.h"
 #include "runner/listing.h"
 #include "runner/panic.h"
+#include "runner/running_tests.h"
 #include "runner/terminate_hook.h"
 
 namespace runner {
@@ -21,7 +23,10 @@ namespace {
 
 constexpr int kFailureStatus = 101;
 
+// Every way out ends the children and removes the temporary directories that the run made,
+// including those of workers that fail-fast or an output error left behind.
 [[noreturn]] void exit_with_failure() {
+  platform::end_all_children_and_remove_temp_dirs();
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -97,6 +102,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
+  platform::end_cleanly_on_interrupt(interrupted_line);
   try {
     dispatch(tests);
   } catch (...) {
@@ -104,6 +110,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
     exit_with_failure();
   }
+  platform::end_all_children_and_remove_temp_dirs();
 }
 
 }  // namespace runner

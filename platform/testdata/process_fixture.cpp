@@ -40,6 +40,7 @@
 #include "platform/files.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
+#include "platform/process_ids.h"
 
 namespace {
 
@@ -92,14 +93,6 @@ int spew(std::size_t total) {
   return 0;
 }
 
-std::string own_id() {
-#ifdef _WIN32
-  return std::to_string(GetCurrentProcessId());
-#else
-  return std::to_string(getpid());
-#endif
-}
-
 [[noreturn]] void end_abruptly() {
 #ifdef _WIN32
   TerminateProcess(GetCurrentProcess(), 9);
@@ -112,7 +105,7 @@ std::string own_id() {
 // Written to a temporary name and renamed, so that a reader never sees half an id.
 int write_pid_file(const std::string& path, int sleep_ms) {
   const std::string temporary = path + ".part";
-  if (!platform::write_file(temporary, own_id()).ok()) return 2;
+  if (!platform::write_file(temporary, std::to_string(platform::current_process_id())).ok()) return 2;
   std::filesystem::rename(temporary, path);
   std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
   return 0;
