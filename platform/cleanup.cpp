@@ -1,9 +1,12 @@
 #include "platform/cleanup.h"
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/cleanup_detail.h"
@@ -77,9 +80,13 @@ Record& record() {
 
 thread_local std::uint64_t child_owner = 0;
 
+std::atomic<bool> interrupted{false};
+std::atomic<std::thread::id> interrupting_thread{};
+
 }  // namespace
 
 void end_all_children_and_remove_temp_dirs() {
+  detail::wait_if_interrupted();
   record().end_all();
 }
 
@@ -114,6 +121,18 @@ void register_temp_dir(const std::string& path) {
 
 void drop_temp_dir(const std::string& path) {
   record().drop_dir(path);
+}
+
+void begin_interruption() {
+  interrupting_thread = std::this_thread::get_id();
+  interrupted = true;
+}
+
+void wait_if_interrupted() {
+  if (!interrupted.load(std::memory_order_relaxed) ||
+      interrupting_thread.load() == std::this_thread::get_id())
+    return;
+  for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
 }  // namespace detail

@@ -25,4 +25,11 @@ class ChildRegistration {
 void register_temp_dir(const std::string& path);
 void drop_temp_dir(const std::string& path);
 
+// An interrupted program ends from the thread that handles the interruption. Once it has
+// begun, every other thread that would write standard output or error or leave the program
+// waits for good, so that nothing is printed after what was printed and the program ends
+// the way the interruption says.
+void begin_interruption();
+void wait_if_interrupted();
+
 }  // namespace platform::detail

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/cleanup.h"
+#include "platform/cleanup_detail.h"
 #include "platform/output_stream.h"
 #include "platform/process_status_detail.h"
 #include "platform/signals.h"
@@ -33,9 +34,13 @@ sigset_t interruptions() {
   for (const int each : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(each, &default_action, nullptr);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 
-  end_all_children_and_remove_temp_dirs();
+  // The line names the tests that were running when the signal came, before their ended
+  // children let them finish.
+  detail::begin_interruption();
   const std::string name = detail::signal_name(signal);
-  (void)standard_error().write(last_words(name.empty() ? std::to_string(signal) : name) + "\n");
+  const std::string line = last_words(name.empty() ? std::to_string(signal) : name) + "\n";
+  end_all_children_and_remove_temp_dirs();
+  (void)standard_error().write(line);
   ::raise(signal);
   std::_Exit(128 + signal);  // not reached: the default action of each is to end the process
 }

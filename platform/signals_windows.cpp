@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/cleanup.h"
+#include "platform/cleanup_detail.h"
 #include "platform/output_stream.h"
 #include "platform/signals.h"
 
@@ -34,8 +35,10 @@ const char* event_name(DWORD event) {
 // The system calls this on a new thread of its own for each event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (interrupted.exchange(true)) ExitProcess(kControlCExit);
+  detail::begin_interruption();
+  const std::string line = (*interrupted_words)(event_name(event)) + "\n";
   end_all_children_and_remove_temp_dirs();
-  (void)standard_error().write((*interrupted_words)(event_name(event)) + "\n");
+  (void)standard_error().write(line);
   ExitProcess(kControlCExit);
 }
 

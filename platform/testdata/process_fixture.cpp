@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
 #endif
   if (mode == "crash") {
     std::fflush(stdout);
-    int* volatile nowhere = nullptr;
+    volatile int* volatile nowhere = nullptr;
     *nowhere = 1;
   }
   if (mode == "merged") {
