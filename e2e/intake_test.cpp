@@ -625,12 +625,13 @@ TEST_F(IntakeSuite, ToolRunsEndAtTheDeadline) {
     const char* what;
     Env env;
     double deadline;
-    double most_seconds;  // the deadline or the pipe grace, plus a second for starting programs
+    double most_seconds;  // the deadline, or the pipe grace, plus a second
     bool tools_fail;
+    int processes;  // tools and grandchildren started
   };
   const Case cases[] = {
-      {"tool that hangs", {{"FAKE_PELLIX_SLEEP_MS", "60000"}}, 1, 3, true},
-      {"grandchild holding the pipes", {{"FAKE_PELLIX_GRANDCHILD_MS", "60000"}}, 20, 3, false},
+      {"tool that hangs", {{"FAKE_PELLIX_SLEEP_MS", "60000"}}, 1, 2, true, 3},
+      {"grandchild holding the pipes", {{"FAKE_PELLIX_GRANDCHILD_MS", "60000"}}, 20, 2, false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -645,6 +646,7 @@ TEST_F(IntakeSuite, ToolRunsEndAtTheDeadline) {
     const SuiteRun run = run_suite(env, {"--test-threads", "3"});
     EXPECT_LT(seconds_since(start), c.most_seconds);
     EXPECT_EQ(run.result.exit_code, 101u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(pids), fs::directory_iterator()), c.processes);
     expect_no_tool_left(pids);
     if (!c.tools_fail) {
       run.expect_ok("stdin_body_accepted");
