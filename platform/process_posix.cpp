@@ -239,11 +239,16 @@ struct ChildSetup {
   int input = -1, output = -1, error = -1;
   const char* working_directory = nullptr;
   pid_t parent = 0;
-  volatile int exec_errno = 0;  // written by the child when it cannot start the program
+  int report = -1;  // close-on-exec: the child writes its errno here when it cannot start
 };
 
+[[noreturn]] void fail_in_child(const ChildSetup& setup, int error) {
+  (void)!::write(setup.report, &error, sizeof error);
+  ::_exit(127);
+}
+
 // Runs in the child between vfork and exec.
-[[noreturn]] void exec_child(ChildSetup& setup) {
+[[noreturn]] void exec_child(const ChildSetup& setup) {
   // Its own process group, so that the child and what it starts end together; tied to this
   // process, so that it cannot outlive it. The death signal fires when the thread that started
   // the child ends: run_and_collect's caller waits for the child, so it outlives it. A parent
@@ -253,8 +258,7 @@ struct ChildSetup {
   if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0 ||
       ::dup2(setup.error, STDERR_FILENO) < 0 ||
       (setup.working_directory != nullptr && ::chdir(setup.working_directory) != 0)) {
-    setup.exec_errno = errno;
-    ::_exit(127);
+    fail_in_child(setup, errno);
   }
   // The usual signal state, not our ignored SIGPIPE or the mask of the calling thread.
   struct sigaction default_action {};
@@ -274,13 +278,13 @@ struct ChildSetup {
     if (failure == EACCES) denied = true;
     if (failure != ENOENT && failure != ENOTDIR && failure != EACCES) break;
   }
-  setup.exec_errno = denied && (failure == ENOENT || failure == ENOTDIR) ? EACCES : failure;
-  ::_exit(127);
+  fail_in_child(setup, denied && (failure == ENOENT || failure == ENOTDIR) ? EACCES : failure);
 }
 
 // vfork: the child borrows this process's memory until it execs, so starting it costs no copy
 // of a large parent. Signals stay blocked meanwhile, so that no handler runs in the child.
-pid_t start_child(ChildSetup& setup) {
+// (Where a sanitizer turns vfork into fork, the report pipe still carries the failure.)
+pid_t start_child(const ChildSetup& setup) {
   sigset_t all, previous;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &previous);
@@ -322,14 +326,23 @@ Result<pid_t> spawn(const Command& command, const Pipe& input, const Pipe& outpu
   setup.error = command.merge_output ? output.write.get() : error.write.get();
   setup.parent = ::getpid();
   if (command.working_directory) setup.working_directory = command.working_directory->c_str();
+  Result<Pipe> report = make_pipe();
+  if (!report.ok()) return report.error();
+  setup.report = report.value().write.get();
 
   const pid_t pid = start_child(setup);
   if (pid < 0) return last_os_error(command.program);
-  if (setup.exec_errno != 0) {
+  // The child's end closes when it execs: nothing to read means it started.
+  report.value().write.reset();
+  int failure = 0;
+  ssize_t count;
+  while ((count = ::read(report.value().read.get(), &failure, sizeof failure)) < 0 && errno == EINTR) {
+  }
+  if (count == sizeof failure) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return os_error_from_code(setup.exec_errno, command.program);
+    return os_error_from_code(failure, command.program);
   }
   return pid;
 }

@@ -42,6 +42,19 @@
 #include "platform/process.h"
 #include "platform/process_ids.h"
 
+// A crash here must end the process by the signal, also in a sanitizer build, whose own
+// handler would report it and exit with a status instead.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() {
+  return "handle_segv=0";
+}
+#endif
+
 namespace {
 
 void print_arguments(const std::vector<std::string>& arguments) {
