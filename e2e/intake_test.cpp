@@ -745,7 +745,8 @@ esac
     EXPECT_EQ(std::distance(fs::directory_iterator(pids), fs::directory_iterator()), 3);
     expect_no_tool_left(pids);
     if (std::string(c.ending) != "KILL") {
-      EXPECT_TRUE(fs::is_empty(temp)) << "homes left behind in " << temp;
+      for (const auto& entry : fs::recursive_directory_iterator(temp))
+        ADD_FAILURE() << "left behind: " << entry.path();
     }
   }
 }

@@ -38,7 +38,11 @@ class Record {
     std::lock_guard lock(mutex_);
     dirs_.insert(path);
   }
-  void drop_dir(const std::string& path) {
+  void remove_dir(const std::string& path) {
+    {
+      std::lock_guard removing(removal_mutex_);
+      remove_tree(path);
+    }
     std::lock_guard lock(mutex_);
     dirs_.erase(path);
   }
@@ -60,11 +64,13 @@ class Record {
       for (auto& [id, child] : children_) child.end_tree();
       dirs.assign(dirs_.begin(), dirs_.end());
     }
+    std::lock_guard removing(removal_mutex_);
     for (const std::string& dir : dirs) remove_tree(dir);
   }
 
  private:
   std::mutex mutex_;
+  std::mutex removal_mutex_;
   bool closing_ = false;
   std::uint64_t last_id_ = 0;
   std::map<std::uint64_t, LiveChild> children_;
@@ -119,8 +125,8 @@ void register_temp_dir(const std::string& path) {
   record().add_dir(path);
 }
 
-void drop_temp_dir(const std::string& path) {
-  record().drop_dir(path);
+void remove_temp_dir(const std::string& path) {
+  record().remove_dir(path);
 }
 
 void begin_interruption() {

@@ -23,7 +23,10 @@ class ChildRegistration {
 };
 
 void register_temp_dir(const std::string& path);
-void drop_temp_dir(const std::string& path);
+// Removes the tree, then drops it from the record. Removals are serialised: two recursive
+// removals of one tree at once (its owner's and a way out's) can each stop at an entry that
+// the other removed, and leave the tree behind.
+void remove_temp_dir(const std::string& path);
 
 // An interrupted program ends from the thread that handles the interruption. Once it has
 // begun, every other thread that would write standard output or error or leave the program

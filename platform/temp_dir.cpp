@@ -43,11 +43,7 @@ Result<TempDir> create_temp_dir_in(const std::string& base, const std::function<
 }  // namespace detail
 
 TempDir::~TempDir() {
-  if (path_.empty()) return;
-  // Dropped from the cleanup record only once removed, so that a way out in between still
-  // removes it.
-  remove_tree(path_);
-  detail::drop_temp_dir(path_);
+  if (!path_.empty()) detail::remove_temp_dir(path_);
 }
 
 Result<TempDir> create_temp_dir() {

@@ -36,10 +36,12 @@ std::string interrupted_line(std::string_view interruption) {
   std::string line = "error: interrupted by " + std::string(interruption);
   std::lock_guard lock(running().mutex);
   if (running().names.empty()) return line + "; no test was running";
+  std::vector<std::string_view> names = running().names;
+  std::sort(names.begin(), names.end());
   line += "; tests still running: ";
-  for (std::size_t i = 0; i < running().names.size(); ++i) {
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) line += ", ";
-    line += running().names[i];
+    line += names[i];
   }
   return line;
 }

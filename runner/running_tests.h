@@ -19,7 +19,7 @@ class RunningTestMark {
   std::string_view name_;
 };
 
-// "error: interrupted by SIGINT; tests still running: a, b" (in the order they started), or
+// "error: interrupted by SIGINT; tests still running: a, b" (sorted by name), or
 // "error: interrupted by SIGINT; no test was running".
 std::string interrupted_line(std::string_view interruption);
 
