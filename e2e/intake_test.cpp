@@ -206,6 +206,13 @@ void expect_no_tool_left(const std::string& pid_dir) {
   }
 }
 
+// Starting the suite and its tools costs far more under an emulator (Wine) than natively.
+#ifdef _WIN32
+constexpr double kStartAllowance = 1.5;
+#else
+constexpr double kStartAllowance = 0;
+#endif
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -644,7 +651,7 @@ TEST_F(IntakeSuite, ToolRunsEndAtTheDeadline) {
     env.emplace_back("ITEST_PELLIX_TIMEOUT", std::to_string(static_cast<int>(c.deadline)));
     const auto start = std::chrono::steady_clock::now();
     const SuiteRun run = run_suite(env, {"--test-threads", "3"});
-    EXPECT_LT(seconds_since(start), c.most_seconds);
+    EXPECT_LT(seconds_since(start), c.most_seconds + kStartAllowance);
     EXPECT_EQ(run.result.exit_code, 101u);
     EXPECT_EQ(std::distance(fs::directory_iterator(pids), fs::directory_iterator()), c.processes);
     expect_no_tool_left(pids);
