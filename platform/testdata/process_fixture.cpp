@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -205,7 +206,9 @@ int main(int argc, char** argv) {
 #endif
   if (mode == "crash") {
     std::fflush(stdout);
-    volatile int* volatile nowhere = nullptr;
+    // An address in the never-mapped first page, but not null: a null store is caught as
+    // undefined behaviour in a sanitizer build before it can fault.
+    volatile char* volatile nowhere = reinterpret_cast<volatile char*>(std::uintptr_t{16});
     *nowhere = 1;
   }
   if (mode == "merged") {
