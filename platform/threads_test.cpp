@@ -66,7 +66,7 @@ TEST(Threads, TinyStackSizesGetTheFloor) {
     std::atomic<bool> done = false;
     Thread thread = start(
         [&] {
-          volatile char buffer[kMinimumStackSize * 3 / 4];
+          volatile char buffer[64 * 1024];
           std::memset(const_cast<char*>(buffer), 1, sizeof buffer);
           done = buffer[sizeof buffer - 1] == 1;
         },
