@@ -145,9 +145,10 @@ class IntakeSuite : public testing::Test {
     // The suite's reports depend on the runner's settings, and its lookup on
     // the build tool's variables: none may leak in from outside.
     EXPECT_TRUE(platform::env_names_with_prefix(runner::setting::kBinExePrefix).empty());
-    for (std::string_view name : {runner::setting::kNoCapture, runner::setting::kShuffle,
-                                  runner::setting::kShuffleSeed, runner::setting::kUnstableMarker,
-                                  runner::setting::kBacktrace, std::string_view("ITEST_TARGET_RUNNER")}) {
+    for (std::string_view name :
+         {runner::setting::kNoCapture, runner::setting::kShuffle, runner::setting::kShuffleSeed,
+          runner::setting::kUnstableMarker, runner::setting::kBacktrace,
+          std::string_view("ITEST_TARGET_RUNNER"), std::string_view("ITEST_PELLIX_TIMEOUT")}) {
       EXPECT_FALSE(platform::get_env(name)) << name;
     }
     ASSERT_FALSE(HasFailure()) << "run these tests without the variables above in the environment";
