@@ -17,6 +17,9 @@
 //   nest PATH       starts "pid-file PATH 60000" through the process runner, waits until PATH
 //                   holds the id, then ends itself abruptly (SIGKILL; TerminateProcess)
 //   hold-pipes      starts "sleep 60000" holding its standard streams, then exits 0
+//   interruptible PATH MS  ends cleanly on an interruption, taking MS to compose its last
+//                   line; makes a temporary directory (its path in PATH.home) and starts
+//                   "pid-file PATH.child 60000", then writes its own id into PATH and sleeps
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -42,6 +45,8 @@
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "platform/process_ids.h"
+#include "platform/signals.h"
+#include "platform/temp_dir.h"
 
 // A crash here must end the process by the signal, also in a sanitizer build, whose own
 // handler would report it and exit with a status instead.
@@ -136,6 +141,23 @@ int nest(const std::string& self, const std::string& path) {
   end_abruptly();
 }
 
+int interruptible(const std::string& self, const std::string& path, int delay_ms) {
+  platform::end_cleanly_on_interrupt([delay_ms](std::string_view interruption) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    return "interrupted by " + std::string(interruption);
+  });
+  auto home = platform::create_temp_dir();
+  if (!home.ok() || !platform::write_file(path + ".home", home.value().path()).ok()) return 2;
+  std::thread([self, path] {
+    platform::Command command;
+    command.program = self;
+    command.arg("pid-file").arg(path + ".child").arg("60000");
+    (void)platform::run_and_collect(command);
+  }).detach();
+  while (!std::filesystem::exists(path + ".child")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return write_pid_file(path, 60000);
+}
+
 // The sleeper inherits this process's standard streams as they are.
 int hold_pipes(const std::string& self) {
 #ifdef _WIN32
@@ -222,6 +244,7 @@ int main(int argc, char** argv) {
   if (mode == "pid-file" && argc > 3) return write_pid_file(argv[2], std::atoi(argv[3]));
   if (mode == "nest" && argc > 2) return nest(argv[0], argv[2]);
   if (mode == "hold-pipes") return hold_pipes(argv[0]);
+  if (mode == "interruptible" && argc > 3) return interruptible(argv[0], argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "process_fixture: unknown mode\n");
   return 64;
 }
