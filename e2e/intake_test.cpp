@@ -6,18 +6,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/process_ids.h"
 #include "platform/temp_dir.h"
 #include "runner/settings.h"
 
@@ -79,7 +82,7 @@ const std::string kHomeCall = "take(platform::create_temp_dir()";
 const std::string kSpawnCall = "spawn(std::move(command))";
 const std::string kSuccessCheck = "check(run.success()";
 const std::string kScheduledCheck = "check(contains(err, \"NEW-ALARM-SCHEDULED\")";
-const std::string kNonZeroCheck = "check(!run.success()";
+const std::string kNonZeroCheck = "check(run.exited() && run.exit_code != 0";
 const std::string kRejectionCheck = "check(contains(err, \"MSYS-mangled\")";
 
 const std::string kTaken = "result taken while it held an error: ";
@@ -142,9 +145,10 @@ class IntakeSuite : public testing::Test {
     // The suite's reports depend on the runner's settings, and its lookup on
     // the build tool's variables: none may leak in from outside.
     EXPECT_TRUE(platform::env_names_with_prefix(runner::setting::kBinExePrefix).empty());
-    for (std::string_view name : {runner::setting::kNoCapture, runner::setting::kShuffle,
-                                  runner::setting::kShuffleSeed, runner::setting::kUnstableMarker,
-                                  runner::setting::kBacktrace, std::string_view("ITEST_TARGET_RUNNER")}) {
+    for (std::string_view name :
+         {runner::setting::kNoCapture, runner::setting::kShuffle, runner::setting::kShuffleSeed,
+          runner::setting::kUnstableMarker, runner::setting::kBacktrace,
+          std::string_view("ITEST_TARGET_RUNNER"), std::string_view("ITEST_PELLIX_TIMEOUT")}) {
       EXPECT_FALSE(platform::get_env(name)) << name;
     }
     ASSERT_FALSE(HasFailure()) << "run these tests without the variables above in the environment";
@@ -160,10 +164,10 @@ class IntakeSuite : public testing::Test {
     if (own_temp) {
       for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.emplace_back(name, temp_);
     }
-    platform::Command command{.program = std::move(program),
-                              .args = std::move(args),
-                              .env_overrides = std::move(env),
-                              .stdin_bytes = std::nullopt};
+    platform::Command command;
+    command.program = std::move(program);
+    command.args = std::move(args);
+    command.env_overrides = std::move(env);
     SuiteRun run{take(platform::run_and_collect(command)), temp_};
     EXPECT_TRUE(fs::is_empty(temp_)) << "homes left behind in " << temp_;
     return run;
@@ -188,6 +192,30 @@ class IntakeSuite : public testing::Test {
 Env with_fake(Env env) {
   env.emplace_back("ITEST_BIN_EXE_pellix", kFake);
   return env;
+}
+
+// Every process that recorded its id in `pid_dir` has ended (allowing a moment for the
+// system to finish ending them).
+void expect_no_tool_left(const std::string& pid_dir) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (const auto& entry : fs::directory_iterator(pid_dir)) {
+    const std::uint64_t pid = std::stoull(entry.path().filename().string());
+    while (platform::process_is_running(pid) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(platform::process_is_running(pid)) << "tool process " << pid << " still runs";
+  }
+}
+
+// Starting the suite and its tools costs far more under an emulator (Wine) than natively.
+#ifdef _WIN32
+constexpr double kStartAllowance = 1.5;
+#else
+constexpr double kStartAllowance = 0;
+#endif
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 TEST_F(IntakeSuite, PassesAgainstTheStandInTool) {
@@ -532,5 +560,218 @@ TEST_F(IntakeSuite, DiscoveryReportsWhereEachTestIsDefined) {
     EXPECT_NE(run.out().find(expected), std::string::npos) << run.out() << "\nexpected: " << expected;
   }
 }
+
+#ifdef _WIN32
+const std::string kCrash = "exception 0xC0000005 (STATUS_ACCESS_VIOLATION)";
+const std::string kCrashStatus = "ExitStatus(exception: 0xC0000005 (STATUS_ACCESS_VIOLATION))";
+#else
+const std::string kCrash = "signal 11 (SIGSEGV)";
+const std::string kCrashStatus = "ExitStatus(signal: 11 (SIGSEGV))";
+#endif
+
+// A tool that prints a token and then crashes: no token makes a crash pass, and the report
+// shows how the tool ended.
+TEST_F(IntakeSuite, CrashAfterAnyTokenFailsEveryScenario) {
+  for (const std::string token : {"NEW-ALARM-INVALID", "MSYS-mangled", "NEW-ALARM-SCHEDULED"}) {
+    SCOPED_TRACE(token);
+    const SuiteRun run = run_suite(with_fake(
+        {{"FAKE_PELLIX_STDOUT", "out"}, {"FAKE_PELLIX_STDERR", token}, {"FAKE_PELLIX_CRASH", "1"}}));
+    EXPECT_EQ(run.result.exit_code, 101u);
+    run.expect_failure(
+        "positional_mangled_body_rejected",
+        "expected non-zero exit, but pellix crashed (" + kCrash + "); stdout=out stderr=" + token,
+        in_scenario("positional_mangled_body_rejected", kNonZeroCheck));
+    run.expect_failure("message_file_body_accepted",
+                       "expected success; status=" + kCrashStatus + " stderr=" + token,
+                       in_scenario("message_file_body_accepted", kSuccessCheck));
+    run.expect_failure("stdin_body_accepted",
+                       "expected success; status=" + kCrashStatus + " stdout=out stderr=" + token,
+                       in_scenario("stdin_body_accepted", kSuccessCheck));
+  }
+}
+
+// A bare name is the file in the current directory that the lookup checked, not a
+// program of that name on the search path.
+TEST_F(IntakeSuite, BareToolNameRunsTheFileInTheCurrentDirectory) {
+  const std::string tool_name = "pellix" + std::string(platform::kExeSuffix);
+  const std::string work = scratch_path("work");
+  const std::string decoys = scratch_path("decoys");
+  copy_to(kPellix, work, tool_name);
+  copy_to(kFake, decoys, tool_name);  // would fail every scenario: it exits 3
+  const std::string path =
+      decoys + (platform::kPathSeparator == '/' ? ":" : ";") + platform::get_env("PATH").value_or("");
+  platform::Command command;
+  command.program = kSuite;
+  command.working_directory = work;
+  command.env("ITEST_BIN_EXE_pellix", tool_name).env("PATH", path).env("FAKE_PELLIX_EXIT", "3");
+  for (const char* name : {"TMPDIR", "TMP", "TEMP"}) command.env(name, temp_);
+  const SuiteRun run{take(platform::run_and_collect(command)), temp_};
+  EXPECT_EQ(run.result.exit_code, 0u) << run.out();
+  for (const char* name : kScenarios) run.expect_ok(name);
+}
+
+// An empty value says which variable is empty instead of failing on an empty path.
+TEST_F(IntakeSuite, EmptyVariablesAreNamed) {
+  const SuiteRun tool = run_suite({{"ITEST_BIN_EXE_pellix", ""}});
+  EXPECT_EQ(tool.result.exit_code, 101u);
+  const SuiteRun target_runner = run_suite(with_fake({{"ITEST_TARGET_RUNNER", ""}}));
+  EXPECT_EQ(target_runner.result.exit_code, 101u);
+  for (const char* name : kScenarios) {
+    tool.expect_failure_prefix(name, kTaken,
+                               "error: \"environment variable ITEST_BIN_EXE_pellix is empty\" }",
+                               position_of("platform::Command sandbox_command(", "take(locate_tool()"));
+    target_runner.expect_failure(name, "environment variable ITEST_TARGET_RUNNER is empty",
+                                 position_of("if (target_runner->empty())", "runner::panic("));
+  }
+}
+
+// A tool that does not end is ended at the deadline with everything it started, and the
+// scenario says so with what the tool printed; a grandchild that keeps the output open after
+// the tool exited holds the scenario about a second at most.
+TEST_F(IntakeSuite, ToolRunsEndAtTheDeadline) {
+  struct Case {
+    const char* what;
+    Env env;
+    double deadline;
+    double most_seconds;  // the deadline, or the pipe grace, plus a second
+    bool tools_fail;
+    int processes;  // tools and grandchildren started
+  };
+  const Case cases[] = {
+      {"tool that hangs", {{"FAKE_PELLIX_SLEEP_MS", "60000"}}, 1, 2, true, 3},
+      {"grandchild holding the pipes", {{"FAKE_PELLIX_GRANDCHILD_MS", "60000"}}, 20, 2, false, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string pids = scratch_path(std::string("pids ") + c.what);
+    ASSERT_TRUE(platform::create_dir_all(pids).ok());
+    Env env = with_fake(c.env);
+    env.emplace_back("FAKE_PELLIX_PID_DIR", pids);
+    env.emplace_back("FAKE_PELLIX_STDOUT", "so far");
+    env.emplace_back("FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED");
+    env.emplace_back("ITEST_PELLIX_TIMEOUT", std::to_string(static_cast<int>(c.deadline)));
+    const auto start = std::chrono::steady_clock::now();
+    const SuiteRun run = run_suite(env, {"--test-threads", "3"});
+    EXPECT_LT(seconds_since(start), c.most_seconds + kStartAllowance);
+    EXPECT_EQ(run.result.exit_code, 101u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(pids), fs::directory_iterator()), c.processes);
+    expect_no_tool_left(pids);
+    if (!c.tools_fail) {
+      run.expect_ok("stdin_body_accepted");
+      run.expect_ok("message_file_body_accepted");
+      continue;
+    }
+    for (const char* name : kScenarios) {
+      run.expect_failure(name,
+                         "pellix (" + kFake +
+                             ") did not end within 1 s (ITEST_PELLIX_TIMEOUT) and was ended " +
+                             "with the processes it started; stdout=so far stderr=NEW-ALARM-SCHEDULED",
+                         in_scenario(name, kSpawnCall));
+    }
+  }
+}
+
+TEST_F(IntakeSuite, DeadlineThatIsNotAPositiveNumberFailsEveryScenario) {
+  for (const std::string value : {"0", "-1", "abc", "1s", "", "nan"}) {
+    SCOPED_TRACE(value);
+    const SuiteRun run = run_suite(with_fake({{"ITEST_PELLIX_TIMEOUT", value}}));
+    EXPECT_EQ(run.result.exit_code, 101u);
+    for (const char* name : kScenarios) {
+      run.expect_failure(name,
+                         "ITEST_PELLIX_TIMEOUT must be a number of seconds above 0, not \"" + value + "\"",
+                         position_of("double tool_deadline_seconds()", "runner::panic("));
+    }
+  }
+}
+
+TEST_F(IntakeSuite, TinyStackSizeGetsTheFloor) {
+  const SuiteRun run = run_suite({{"ITEST_BIN_EXE_pellix", kPellix}, {"ITEST_STACK_SIZE", "1"}});
+  EXPECT_EQ(run.result.exit_code, 0u) << run.out();
+}
+
+#ifndef _WIN32
+// Every way out of a run while tools are running: the tools end, the homes go (except after
+// SIGKILL, which leaves nobody to remove them), and the status is what a shell expects.
+TEST_F(IntakeSuite, EveryWayOutEndsTheToolsAndRemovesTheHomes) {
+  // $1: how the run ends. The suite's stderr goes to $ERR; the script prints its status.
+  const std::string script = R"sh(set -m
+case $1 in
+  reader-gone) "$SUITE" --test-threads 3 2>"$ERR" | head -c 10 >/dev/null; echo "${PIPESTATUS[0]}" ;;
+  logfile) "$SUITE" --test-threads 3 --logfile /dev/full >/dev/null 2>"$ERR"; echo $? ;;
+  fail-fast) ITEST_UNSTABLE=1 "$SUITE" --test-threads 3 -Z unstable-options --fail-fast >/dev/null 2>"$ERR"; echo $? ;;
+  *) "$SUITE" --test-threads 3 >/dev/null 2>"$ERR" &
+     suite=$!
+     for _ in $(seq 500); do [ "$(ls "$PIDS" | wc -l)" -ge 3 ] && break; sleep 0.02; done
+     kill -s "$1" "$suite"; wait "$suite"; echo $? ;;
+esac
+)sh";
+  const std::string running =
+      "message_file_body_accepted, positional_mangled_body_rejected, stdin_body_accepted";
+  struct Case {
+    const char* ending;
+    bool one_quick;  // the message-file scenario ends at once, the others stay in their tools
+    int status;
+    std::string last_line;  // of the suite's stderr
+  };
+  const Case cases[] = {
+      {"reader-gone", true, 101, "error: an I/O error occurred while running the tests: Broken pipe"},
+      {"logfile", true, 101,
+       "warning: `--logfile` is deprecatederror: an I/O error occurred while running the tests: No space "
+       "left "
+       "on device (log file "
+       "\"/dev/full\")"},
+      {"fail-fast", true, 101, ""},
+      {"INT", false, 130, "error: interrupted by SIGINT; tests still running: " + running},
+      {"TERM", false, 143, "error: interrupted by SIGTERM; tests still running: " + running},
+      {"HUP", false, 129, "error: interrupted by SIGHUP; tests still running: " + running},
+      {"KILL", false, 137, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ending);
+    const std::string pids = scratch_path(std::string("pids-") + c.ending);
+    const std::string temp = scratch_path(std::string("temp-") + c.ending);
+    const std::string err = scratch_path(std::string("err-") + c.ending);
+    ASSERT_TRUE(platform::create_dir_all(pids).ok());
+    ASSERT_TRUE(platform::create_dir_all(temp).ok());
+    platform::Command command;
+    command.program = "/bin/bash";
+    command.args = {"-c", script, "bash", c.ending};
+    command.env("SUITE", kSuite).env("PIDS", pids).env("ERR", err).env("TMPDIR", temp);
+    command.env("ITEST_BIN_EXE_pellix", kFake).env("FAKE_PELLIX_PID_DIR", pids);
+    command.env("FAKE_PELLIX_SLEEP_MS", "60000").env("FAKE_PELLIX_EXIT", "3");
+    if (c.one_quick)
+      command.env("FAKE_PELLIX_QUICK_ARG", "--message-file").env("FAKE_PELLIX_AWAIT_PIDS", "3");
+    const auto start = std::chrono::steady_clock::now();
+    const platform::RunResult run = take(platform::run_and_collect(command));
+    EXPECT_LT(seconds_since(start), 10);
+    EXPECT_EQ(run.stdout_bytes, std::to_string(c.status) + "\n") << run.stderr_bytes;
+    const std::vector<std::string> lines = lines_of(read_file(err));
+    if (!c.last_line.empty()) {
+      ASSERT_FALSE(lines.empty());
+      EXPECT_EQ(lines.back(), c.last_line);
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(pids), fs::directory_iterator()), 3);
+    expect_no_tool_left(pids);
+    if (std::string(c.ending) != "KILL") {
+      for (const auto& entry : fs::recursive_directory_iterator(temp))
+        ADD_FAILURE() << "left behind: " << entry.path();
+    }
+  }
+}
+
+// Help that cannot be written is an I/O error.
+TEST_F(IntakeSuite, HelpThatCannotBeWrittenIsAnError) {
+  for (const std::string redirect : {">/dev/full", ">&-"}) {
+    SCOPED_TRACE(redirect);
+    platform::Command command;
+    command.program = "/bin/sh";
+    command.args = {"-c", "\"$0\" --help " + redirect, kSuite};
+    const platform::RunResult run = take(platform::run_and_collect(command));
+    EXPECT_EQ(run.exit_code, 101u);
+    EXPECT_TRUE(run.stderr_bytes.starts_with("error: io error when writing the help: ")) << run.stderr_bytes;
+    EXPECT_EQ(std::count(run.stderr_bytes.begin(), run.stderr_bytes.end(), '\n'), 1) << run.stderr_bytes;
+  }
+}
+#endif
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <climits>
 
+#include "platform/cleanup_detail.h"
+
 namespace platform {
 
 FdOutputStream::~FdOutputStream() {
@@ -12,6 +14,7 @@ FdOutputStream::~FdOutputStream() {
 }
 
 std::error_code FdOutputStream::write(std::string_view bytes) {
+  detail::wait_if_interrupted();
   while (!bytes.empty()) {
     const std::size_t chunk = bytes.size() < SSIZE_MAX ? bytes.size() : SSIZE_MAX;
     const ssize_t written = ::write(fd_, bytes.data(), chunk);

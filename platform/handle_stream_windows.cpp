@@ -1,5 +1,6 @@
 #include "platform/handle_stream_windows.h"
 
+#include "platform/cleanup_detail.h"
 #include "platform/wide_text_windows.h"
 
 namespace platform {
@@ -24,6 +25,7 @@ HandleOutputStream::~HandleOutputStream() {
 }
 
 std::error_code HandleOutputStream::write(std::string_view bytes) {
+  detail::wait_if_interrupted();
   if (console_) return write_to_console(bytes);
   while (!bytes.empty()) {
     const DWORD chunk = static_cast<DWORD>(bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk);

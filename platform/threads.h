@@ -25,8 +25,14 @@ class Thread {
   std::unique_ptr<Impl> impl_;
 };
 
-// Starts `body` on a new thread named `name` with `stack_size` bytes of stack
-// (0: the system default). A refusal for lack of resources has kind WouldBlock.
+// The least stack a thread gets when a size is asked for: the system's own minimum (16 KiB on
+// Linux) is too little for the runner's and the scenarios' own frames, so smaller sizes would
+// crash instead of running.
+inline constexpr std::size_t kMinimumStackSize = 256 * 1024;
+
+// Starts `body` on a new thread named `name` with `stack_size` bytes of stack (0: the system
+// default; at least kMinimumStackSize otherwise). A refusal for lack of resources has kind
+// WouldBlock.
 Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std::function<void()> body);
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/threads.h"
 
 namespace platform {
@@ -66,8 +68,8 @@ void* run(void* argument) {
 std::size_t usable_stack_size(std::size_t requested) {
   const long page = sysconf(_SC_PAGESIZE);
   const std::size_t page_size = page > 0 ? static_cast<std::size_t>(page) : 4096;
-  const auto minimum = static_cast<std::size_t>(PTHREAD_STACK_MIN);
-  const std::size_t size = requested < minimum ? minimum : requested;
+  const std::size_t minimum = std::max(static_cast<std::size_t>(PTHREAD_STACK_MIN), kMinimumStackSize);
+  const std::size_t size = std::max(requested, minimum);
   return (size + page_size - 1) / page_size * page_size;
 }
 

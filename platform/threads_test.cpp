@@ -58,8 +58,22 @@ TEST(Threads, StackSizeIsApplied) {
       "big-stack", 32 * 1024 * 1024);
   thread.join();
   EXPECT_TRUE(done);
-  // Sizes below the system minimum or not page-aligned are rounded, not refused.
-  EXPECT_TRUE(start_thread("tiny", 1000, [] {}).ok());
+}
+
+// A tiny size gets the floor, enough for real frames (the system's own minimum is not).
+TEST(Threads, TinyStackSizesGetTheFloor) {
+  for (const std::size_t size : {std::size_t{1}, std::size_t{1000}, std::size_t{16 * 1024}}) {
+    std::atomic<bool> done = false;
+    Thread thread = start(
+        [&] {
+          volatile char buffer[64 * 1024];
+          std::memset(const_cast<char*>(buffer), 1, sizeof buffer);
+          done = buffer[sizeof buffer - 1] == 1;
+        },
+        "tiny", size);
+    thread.join();
+    EXPECT_TRUE(done) << size;
+  }
 }
 
 #ifndef _WIN32

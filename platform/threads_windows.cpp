@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+
 #include "platform/threads.h"
 #include "platform/wide_text_windows.h"
 
@@ -69,8 +71,9 @@ DWORD WINAPI run(void* argument) {
 
 Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std::function<void()> body) {
   auto start = std::make_unique<Start>(Start{widen(name), std::move(body)});
+  const std::size_t reserved = stack_size == 0 ? 0 : std::max(stack_size, kMinimumStackSize);
   HANDLE handle =
-      CreateThread(nullptr, stack_size, run, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+      CreateThread(nullptr, reserved, run, start.get(), STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (handle == nullptr) {
     OsError error = last_os_error();
     if (error.code == ERROR_NOT_ENOUGH_MEMORY || error.code == ERROR_OUTOFMEMORY)

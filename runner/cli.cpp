@@ -185,9 +185,10 @@ ParseOutcome parse_run_options(const std::vector<std::string>& args, const Envir
   const MatchedArguments& matches = grammar.matches;
 
   if (matches.present(Help)) {
-    // A failed write of the help has nobody to tell: the help is still what
-    // the command line asked for.
-    (void)out.write(help_text(program));
+    // Help that could not be written is an error, not a success.
+    if (const std::error_code error = out.write(help_text(program))) {
+      return rejected("io error when writing the help: " + error.message());
+    }
     return {ParseOutcome::Kind::HelpShown, {}, {}};
   }
 

@@ -15,7 +15,7 @@ namespace runner {
 struct ParseOutcome {
   enum class Kind { HelpShown, Rejected, Accepted };
   Kind kind = Kind::Rejected;
-  std::string message;  // Rejected only
+  std::string message;  // Rejected only: a bad command line, or help that could not be written
   RunOptions options;   // Accepted only
 };
 

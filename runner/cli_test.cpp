@@ -255,6 +255,23 @@ TEST(ParseRunOptions, UnstableOptionsWorkWithTheMarker) {
   EXPECT_FALSE(report.outcome.options.time_limits->ensure);
 }
 
+// Help that cannot be written is refused with the I/O error, so the program does not report
+// success for a help nobody got.
+TEST(ParseRunOptions, HelpThatCannotBeWrittenIsRefused) {
+  struct FullDevice final : platform::OutputStream {
+    std::error_code write(std::string_view) override {
+      return std::make_error_code(std::errc::no_space_on_device);
+    }
+  } out;
+  platform::StringStream err;
+  FakeEnvironment env({});
+  const ParseOutcome outcome = parse_run_options({"new_alarm_intake", "--help"}, env.function(), out, err);
+  EXPECT_EQ(outcome.kind, Kind::Rejected);
+  EXPECT_EQ(outcome.message, "io error when writing the help: " +
+                                 std::make_error_code(std::errc::no_space_on_device).message());
+  EXPECT_EQ(err.text(), "");
+}
+
 TEST(ParseRunOptions, HelpWinsOverEverythingButTheGrammar) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--help", "--format=bogus"},
                                                {"-qh"},

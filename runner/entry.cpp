@@ -5,6 +5,7 @@
 #include <iostream>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/environment.h"
 #include "platform/output_stream.h"
 #include "platform/signals.h"
@@ -16,6 +17,7 @@
 #include "runner/listing.h"
 #include "runner/panic.h"
 #include "runner/report_files.h"
+#include "runner/running_tests.h"
 #include "runner/terminate_hook.h"
 
 namespace runner {
@@ -23,7 +25,10 @@ namespace {
 
 constexpr int kFailureStatus = 101;
 
+// Every way out ends the children and removes the temporary directories that the run made,
+// including those of workers that fail-fast or an output error left behind.
 [[noreturn]] void exit_with_failure() {
+  platform::end_all_children_and_remove_temp_dirs();
   end_engine_protocol(process_environment());
   std::cout.flush();
   std::cerr.flush();
@@ -112,6 +117,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   // Before anything can fail, so that the engine learns that the program shards.
   const std::string engine_error = begin_engine_protocol(process_environment());
   if (!engine_error.empty()) fail_with_error_line(engine_error);
+  platform::end_cleanly_on_interrupt(interrupted_line);
   try {
     dispatch(tests);
   } catch (...) {
@@ -119,6 +125,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
     exit_with_failure();
   }
+  platform::end_all_children_and_remove_temp_dirs();
   end_engine_protocol(process_environment());
 }
 

@@ -16,10 +16,6 @@
 namespace runner {
 namespace {
 
-IoError to_io_error(const platform::OsError& error) {
-  return {error.code, std::system_category()};
-}
-
 // The setting is read only when the command line gave no count.
 std::size_t thread_count(const RunOptions& options, const RunContext& context) {
   return options.thread_count ? *options.thread_count : default_thread_count(context);
@@ -168,7 +164,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   std::unique_ptr<LogFile> log;
   if (options.log_path) {
     auto created = LogFile::create(*options.log_path);
-    if (!created.ok()) return {to_io_error(created.error()), false};
+    if (!created.ok()) return {log_file_error(created.error().code, *options.log_path), false};
     log = std::move(created.value());
     summary.log = log.get();
   }

@@ -15,7 +15,7 @@ IoError list_selected_tests(const RunOptions& options, std::span<const TestDescr
   std::unique_ptr<LogFile> log;
   if (options.log_path) {
     auto created = LogFile::create(*options.log_path);
-    if (!created.ok()) return std::error_code(created.error().code, std::system_category());
+    if (!created.ok()) return log_file_error(created.error().code, *options.log_path);
     log = std::move(created.value());
   }
 

@@ -134,7 +134,7 @@ TEST(ListSelectedTests, LogFileInMissingDirectoryFailsBeforeAnythingIsWritten) {
   RecordingWriter writer;
   const IoError error = list_selected_tests(o, registry(), writer);
   EXPECT_TRUE(error);
-  EXPECT_EQ(error.category(), std::system_category());
+  EXPECT_TRUE(error.message().ends_with(" (log file \"" + *o.log_path + "\")")) << error.message();
   EXPECT_TRUE(writer.calls.empty());
 }
 

@@ -8,6 +8,7 @@
 #include "runner/number_reading.h"
 #include "runner/outcome.h"
 #include "runner/panic.h"
+#include "runner/running_tests.h"
 #include "runner/settings.h"
 
 namespace runner {
@@ -42,6 +43,7 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
   TestEnding ending;
   {
     CaptureScope scope(buffer.get());
+    const RunningTestMark running(test.name);
     const auto start = std::chrono::steady_clock::now();
     ending = call_catching([&] { return call_run_function(test); });
     if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;

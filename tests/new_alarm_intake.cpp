@@ -2,6 +2,9 @@
 // home and checks how it takes in the body of a new alarm. The program is its
 // own test runner; the registry at the end hands the tests to it.
 #include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <source_location>
@@ -49,16 +52,15 @@ bool contains(std::string_view text, std::string_view token) {
   return text.find(token) != text.npos;
 }
 
-std::string exit_status(const platform::RunResult& run) {
-  return "ExitStatus(ExitStatus(" + std::to_string(run.exit_code) + "))";
-}
-
 // ---- Sandbox home -----------------------------------------------------------
 
 constexpr std::string_view kTool = "pellix";
 // Program (and its first arguments, split at single spaces) that runs the
 // build target's executables, e.g. an emulator when the target is foreign.
 constexpr std::string_view kTargetRunnerVariable = "ITEST_TARGET_RUNNER";
+// Seconds that one run of the tool may take before it is ended with what it started.
+constexpr std::string_view kToolDeadlineVariable = "ITEST_PELLIX_TIMEOUT";
+constexpr double kDefaultToolDeadlineSeconds = 120;
 
 std::string host_settings_json() {
   // The tool's build location, fixed when this suite is built.
@@ -102,17 +104,32 @@ std::string unset_tool_variable_message(const std::string& variable) {
   return message;
 }
 
+// A path without a separator names a file in the current directory, as the
+// check of it did; started as it is, it would be looked up on the search path.
+std::string explicit_path(std::string path) {
+  if (path.find_first_of(std::string{'/', platform::kPathSeparator}) != std::string::npos) return path;
+  return std::string{'.', platform::kPathSeparator} + path;
+}
+
 // Where the build tool says the tool is, else where this program's build put
-// it; aborts when neither names it, fails when the path is not a file.
+// it; aborts when neither names it, fails when the path is not a file. The
+// path returned is the file that was checked.
 platform::Result<std::string> locate_tool() {
   const std::string variable = std::string(runner::setting::kBinExePrefix) + std::string(kTool);
   std::optional<std::string> path = platform::get_env(variable);
+  const bool from_variable = path.has_value();
   if (!path) path = tool_beside_this_program();
   if (!path) runner::panic(unset_tool_variable_message(variable));
-  if (!platform::is_regular_file(*path)) {
-    return platform::OsError{0, platform::ErrorKind::NotFound, "not an existing regular file", *path};
+  if (path->empty()) {
+    return platform::OsError{
+        0, platform::ErrorKind::NotFound, "environment variable " + variable + " is empty", {}};
   }
-  return *path;
+  if (!platform::is_regular_file(*path)) {
+    const std::string source = from_variable ? " (named by " + variable + ")" : "";
+    return platform::OsError{0, platform::ErrorKind::NotFound, "not an existing regular file" + source,
+                             *path};
+  }
+  return explicit_path(*path);
 }
 
 platform::Command tool_command(std::string tool_path) {
@@ -122,6 +139,8 @@ platform::Command tool_command(std::string tool_path) {
     command.program = std::move(tool_path);
     return command;
   }
+  if (target_runner->empty())
+    runner::panic("environment variable " + std::string(kTargetRunnerVariable) + " is empty");
   // Every single space separates two pieces; empty pieces are arguments too.
   std::size_t start = 0;
   for (std::size_t space = target_runner->find(' '); space != std::string::npos;
@@ -151,9 +170,43 @@ platform::Command sandbox_command(const std::string& home) {
   return command;
 }
 
-// Runs the tool to its end; the command is used up by the run.
+// The deadline for one run of the tool, in seconds: a decimal number above 0.
+double tool_deadline_seconds() {
+  const std::optional<std::string> text = platform::get_env(kToolDeadlineVariable);
+  if (!text) return kDefaultToolDeadlineSeconds;
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+  if (error != std::errc() || end != text->data() + text->size() || !std::isfinite(seconds) || seconds <= 0) {
+    runner::panic(std::string(kToolDeadlineVariable) + " must be a number of seconds above 0, not \"" +
+                  *text + "\"");
+  }
+  return seconds;
+}
+
+std::string shortest_decimal(double value) {
+  char digits[64];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+  return std::string(digits, result.ptr);
+}
+
+// Runs the tool to its end, or to the deadline, when it is ended with every
+// process it started; the command is used up by the run.
 platform::RunResult spawn(platform::Command command, Here here = Here::current()) {
-  return expect(platform::run_and_collect(command), "spawn pellix", here);
+  const double seconds = tool_deadline_seconds();
+  command.time_limit =
+      std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 1e9) * 1000)));
+  platform::RunResult run = expect(platform::run_and_collect(command), "spawn pellix", here);
+  if (run.timed_out) {
+    // The lookup found this same file before the run.
+    const platform::Result<std::string> tool = locate_tool();
+    runner::panic("pellix (" + (tool.ok() ? tool.value() : command.program) + ") did not end within " +
+                      shortest_decimal(seconds) + " s (" + std::string(kToolDeadlineVariable) +
+                      ") and was ended with the processes it started; stdout=" +
+                      runner::decode_utf8_lossy(run.stdout_bytes) +
+                      " stderr=" + runner::decode_utf8_lossy(run.stderr_bytes),
+                  here);
+  }
+  return run;
 }
 
 // ---- Scenarios --------------------------------------------------------------
@@ -166,8 +219,10 @@ void stdin_body_accepted() {
   const platform::RunResult run = spawn(std::move(command));
   const std::string err = runner::decode_utf8_lossy(run.stderr_bytes);
   const std::string out = runner::decode_utf8_lossy(run.stdout_bytes);
-  check(run.success(),
-        [&] { return "expected success; status=" + exit_status(run) + " stdout=" + out + " stderr=" + err; });
+  check(run.success(), [&] {
+    return "expected success; status=" + platform::describe_exit_status(run) + " stdout=" + out +
+           " stderr=" + err;
+  });
   check(contains(err, "NEW-ALARM-SCHEDULED"), [&] { return "expected scheduled status; stderr=" + err; });
 }
 
@@ -179,7 +234,8 @@ void message_file_body_accepted() {
   command.arg("new-alarm").arg("test-id").arg("+1h").arg("--message-file").arg(message_file);
   const platform::RunResult run = spawn(std::move(command));
   const std::string err = runner::decode_utf8_lossy(run.stderr_bytes);
-  check(run.success(), [&] { return "expected success; status=" + exit_status(run) + " stderr=" + err; });
+  check(run.success(),
+        [&] { return "expected success; status=" + platform::describe_exit_status(run) + " stderr=" + err; });
   check(contains(err, "NEW-ALARM-SCHEDULED"), [&] { return "expected scheduled status; stderr=" + err; });
 }
 
@@ -190,7 +246,12 @@ void positional_mangled_body_rejected() {
   command.arg("new-alarm").arg("test-id").arg("+1h").arg("--").arg("C:/Program Files/Git/tqx-plan-phase 19");
   const platform::RunResult run = spawn(std::move(command));
   const std::string err = runner::decode_utf8_lossy(run.stderr_bytes);
-  check(!run.success(), [&] { return "expected non-zero exit; stderr=" + err; });
+  // A crash is no refusal, whatever it printed first.
+  check(run.exited() && run.exit_code != 0, [&] {
+    if (!run.crashed()) return "expected non-zero exit; stderr=" + err;
+    return "expected non-zero exit, but pellix crashed (" + platform::describe_ending(run) +
+           "); stdout=" + runner::decode_utf8_lossy(run.stdout_bytes) + " stderr=" + err;
+  });
   check(contains(err, "MSYS-mangled") || contains(err, "NEW-ALARM-INVALID"),
         [&] { return "expected rejection diagnostic; stderr=" + err; });
 }
@@ -226,11 +287,11 @@ constexpr runner::TestDescriptor integration_test(std::string_view name, std::ui
 }
 
 constexpr runner::TestDescriptor message_file_test =
-    integration_test("message_file_body_accepted", 174, 6, run_scenario<message_file_body_accepted>);
+    integration_test("message_file_body_accepted", 229, 6, run_scenario<message_file_body_accepted>);
 constexpr runner::TestDescriptor positional_test = integration_test(
-    "positional_mangled_body_rejected", 186, 6, run_scenario<positional_mangled_body_rejected>);
+    "positional_mangled_body_rejected", 242, 6, run_scenario<positional_mangled_body_rejected>);
 constexpr runner::TestDescriptor stdin_test =
-    integration_test("stdin_body_accepted", 161, 6, run_scenario<stdin_body_accepted>);
+    integration_test("stdin_body_accepted", 214, 6, run_scenario<stdin_body_accepted>);
 
 // Sorted by name.
 constexpr const runner::TestDescriptor* registered_tests[] = {&message_file_test, &positional_test,

@@ -10,11 +10,23 @@
 //   exit N          exits with status N
 //   sleep MS        sleeps without reading its input, then exits 0
 //   kill-self       dies of a signal (SIGKILL; POSIX only)
+//   crash           dies of an access violation (SIGSEGV on POSIX)
+//   merged          writes "out1" to standard output, "err" to standard error, "out2" to
+//                   standard output, each written at once
+//   pid-file PATH MS  writes its process id into PATH, then sleeps MS
+//   nest PATH       starts "pid-file PATH 60000" through the process runner, waits until PATH
+//                   holds the id, then ends itself abruptly (SIGKILL; TerminateProcess)
+//   hold-pipes      starts "sleep 60000" holding its standard streams, then exits 0
+//   interruptible PATH MS  ends cleanly on an interruption, taking MS to compose its last
+//                   line; makes a temporary directory (its path in PATH.home) and starts
+//                   "pid-file PATH.child 60000", then writes its own id into PATH and sleeps
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -29,7 +41,25 @@
 #endif
 
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
+#include "platform/process_ids.h"
+#include "platform/signals.h"
+#include "platform/temp_dir.h"
+
+// A crash here must end the process by the signal, also in a sanitizer build, whose own
+// handler would report it and exit with a status instead.
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __asan_default_options() {
+  return "handle_segv=0";
+}
+#endif
+#if defined(__SANITIZE_THREAD__)
+extern "C" const char* __tsan_default_options() {
+  return "handle_segv=0";
+}
+#endif
 
 namespace {
 
@@ -82,6 +112,75 @@ int spew(std::size_t total) {
   return 0;
 }
 
+[[noreturn]] void end_abruptly() {
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 9);
+#else
+  std::raise(SIGKILL);
+#endif
+  std::abort();
+}
+
+// Written to a temporary name and renamed, so that a reader never sees half an id.
+int write_pid_file(const std::string& path, int sleep_ms) {
+  const std::string temporary = path + ".part";
+  if (!platform::write_file(temporary, std::to_string(platform::current_process_id())).ok()) return 2;
+  std::filesystem::rename(temporary, path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+  return 0;
+}
+
+int nest(const std::string& self, const std::string& path) {
+  std::thread([self, path] {
+    platform::Command command;
+    command.program = self;
+    command.arg("pid-file").arg(path).arg("60000");
+    (void)platform::run_and_collect(command);
+  }).detach();
+  while (!std::filesystem::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  end_abruptly();
+}
+
+int interruptible(const std::string& self, const std::string& path, int delay_ms) {
+  platform::end_cleanly_on_interrupt([delay_ms](std::string_view interruption) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));
+    return "interrupted by " + std::string(interruption);
+  });
+  auto home = platform::create_temp_dir();
+  if (!home.ok() || !platform::write_file(path + ".home", home.value().path()).ok()) return 2;
+  std::thread([self, path] {
+    platform::Command command;
+    command.program = self;
+    command.arg("pid-file").arg(path + ".child").arg("60000");
+    (void)platform::run_and_collect(command);
+  }).detach();
+  while (!std::filesystem::exists(path + ".child")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return write_pid_file(path, 60000);
+}
+
+// The sleeper inherits this process's standard streams as they are.
+int hold_pipes(const std::string& self) {
+#ifdef _WIN32
+  std::wstring line = L"\"" + std::filesystem::path(self).wstring() + L"\" sleep 60000";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    return 2;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+#else
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self.c_str(), self.c_str(), "sleep", "60000", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return 2;
+#endif
+  std::printf("started\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +226,25 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   if (mode == "kill-self") std::raise(SIGKILL);
 #endif
+  if (mode == "crash") {
+    std::fflush(stdout);
+    // An address in the never-mapped first page, but not null: a null store is caught as
+    // undefined behaviour in a sanitizer build before it can fault.
+    volatile char* volatile nowhere = reinterpret_cast<volatile char*>(std::uintptr_t{16});
+    *nowhere = 1;
+  }
+  if (mode == "merged") {
+    for (const auto& [stream, text] :
+         {std::pair{&platform::standard_output(), "out1"}, std::pair{&platform::standard_error(), "err"},
+          std::pair{&platform::standard_output(), "out2"}}) {
+      if (stream->write(text)) return 1;
+    }
+    return 0;
+  }
+  if (mode == "pid-file" && argc > 3) return write_pid_file(argv[2], std::atoi(argv[3]));
+  if (mode == "nest" && argc > 2) return nest(argv[0], argv[2]);
+  if (mode == "hold-pipes") return hold_pipes(argv[0]);
+  if (mode == "interruptible" && argc > 3) return interruptible(argv[0], argv[2], std::atoi(argv[3]));
   std::fprintf(stderr, "process_fixture: unknown mode\n");
   return 64;
 }

@@ -7,6 +7,9 @@
 #include <optional>
 #include <string>
 
+#include <chrono>
+#include <thread>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -14,6 +17,8 @@
 #else
 #include <cstdlib>
 #endif
+
+#include "platform/process_ids.h"
 
 namespace platform::testing {
 
@@ -39,6 +44,16 @@ inline std::string read_file(const std::string& path) {
 inline void make_read_only(const std::string& path) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
                                          std::filesystem::perms::others_read);
+}
+
+// True once the process with this id has ended, waiting at most `limit`.
+inline bool process_ends_within(const std::string& pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (process_is_running(std::stoull(pid))) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace platform::testing
