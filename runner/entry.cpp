@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <variant>
 #include <vector>
 
 #include "platform/environment.h"
@@ -12,6 +13,8 @@
 #include "runner/cli.h"
 #include "runner/execution.h"
 #include "runner/formatters/factory.h"
+#include "runner/isolation_child.h"
+#include "runner/isolation_settings.h"
 #include "runner/listing.h"
 #include "runner/panic.h"
 #include "runner/terminate_hook.h"
@@ -61,6 +64,9 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   SteadyRunClock clock;
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
+  auto isolation = read_isolation_settings(context.env);
+  if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
+  context.isolation = std::get<IsolationSettings>(isolation);
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error)
     fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
@@ -88,6 +94,7 @@ void dispatch(std::span<const TestDescriptor* const> registered) {
     case ParseOutcome::Kind::Accepted: break;
   }
   if (parsed.options.list_only) return list(parsed.options, tests);
+  if (auto child = isolated_child_request(process_environment())) run_isolated_child(parsed.options, tests, *child);
   if (!run(parsed.options, tests)) exit_with_failure();
 }
 
