@@ -8,3 +8,11 @@ target_compile_definitions(isolation_test PRIVATE
   "FAULTS_PATH=\"${FAULTS_FOR_TARGET}\""
   "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\"")
 add_dependencies(isolation_test faults showcase)
+
+# Real consumers of the reports of runs with crashing, hanging and flaky tests (native tools).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME fault_report_consumers
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_fault_reports.sh $<TARGET_FILE:faults>
+            ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
+  set_tests_properties(fault_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
+endif()

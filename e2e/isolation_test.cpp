@@ -88,9 +88,11 @@ bool gone_within_a_second(const std::string& marker) {
 TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
   const std::string marker = unique_marker();
   const auto start = std::chrono::steady_clock::now();
-  const auto result =
-      run(kFaults, {"--test-threads", "4", "crash::", "hang::", "pass::", "fail::"},
-          {{"ITEST_ISOLATION", "process"}, {"ITEST_TEST_TIMEOUT", "1"}, {"FAULTS_MARKER", marker}, kLetCrashesHappen});
+  const auto result = run(kFaults, {"--test-threads", "4", "crash::", "hang::", "pass::", "fail::"},
+                          {{"ITEST_ISOLATION", "process"},
+                           {"ITEST_TEST_TIMEOUT", "1"},
+                           {"FAULTS_MARKER", marker},
+                           kLetCrashesHappen});
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string& out = result.stdout_bytes;
   EXPECT_EQ(result.exit_code, 101u) << out << result.stderr_bytes;
@@ -104,7 +106,8 @@ TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
   };
   const std::vector<Case> cases = {
       {"crash::abort", "before abort\n", kAbortEnding},
-      {"crash::exit_three", "before exit(3)\n", "test process exited with status 3 before reporting a result"},
+      {"crash::exit_three", "before exit(3)\n",
+       "test process exited with status 3 before reporting a result"},
       {"crash::exit_zero", "before exit(0)\n", "test process exited with status 0 before reporting a result"},
       {"crash::segfault", "before the crash\n", kSegfaultEnding},
       {"crash::stack_overflow", "before the overflow\n", kOverflowEnding},
@@ -113,7 +116,8 @@ TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(count_of(out, "test " + c.name + " ... FAILED\n"), 1) << c.name << "\n" << out;
-    EXPECT_NE(out.find(failure_section(c.name, c.output, c.note)), std::string::npos) << c.name << "\n" << out;
+    EXPECT_NE(out.find(failure_section(c.name, c.output, c.note)), std::string::npos) << c.name << "\n"
+                                                                                      << out;
   }
   // std::terminate: the output, then the report of the test's thread, then the abort.
   EXPECT_NE(out.find("---- crash::terminate stdout ----\nbefore terminate\n\nthread 'crash::terminate' ("),
@@ -123,7 +127,8 @@ TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
   // The rest of the run is intact.
   EXPECT_NE(out.find("test pass::plain ... ok\n"), std::string::npos);
   EXPECT_NE(out.find("test pass::prints ... ok\n"), std::string::npos);
-  EXPECT_NE(out.find("---- fail::panic stdout ----\nabout to fail\n\nthread 'fail::panic' ("), std::string::npos);
+  EXPECT_NE(out.find("---- fail::panic stdout ----\nabout to fail\n\nthread 'fail::panic' ("),
+            std::string::npos);
   EXPECT_NE(out.find("test result: FAILED. 2 passed; 9 failed; 0 ignored; 0 measured; 1 filtered out;"),
             std::string::npos)
       << out;
@@ -133,34 +138,42 @@ TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
 TEST(Reruns, AFlakyTestPassesOnItsSecondAttemptAndIsMarked) {
   for (const std::string isolation : {"process", "thread"}) {
     platform::TempDir state = platform::create_temp_dir().value();
-    const auto result = run(kFaults, {"--test-threads", "1", "flaky::", "fail::panic", "pass::plain"},
-                            {{"ITEST_ISOLATION", isolation}, {"ITEST_RETRIES", "2"}, {"FAULTS_STATE_DIR", state.path()}});
+    const auto result =
+        run(kFaults, {"--test-threads", "1", "flaky::", "fail::panic", "pass::plain"},
+            {{"ITEST_ISOLATION", isolation}, {"ITEST_RETRIES", "2"}, {"FAULTS_STATE_DIR", state.path()}});
     const std::string& out = result.stdout_bytes;
     EXPECT_EQ(result.exit_code, 101u) << isolation;
     EXPECT_NE(out.find("test flaky::second_attempt ... ok (flaky, passed on attempt 2)\n"), std::string::npos)
-        << isolation << "\n" << out;
+        << isolation << "\n"
+        << out;
     EXPECT_NE(out.find("test pass::plain ... ok\n"), std::string::npos) << isolation;
     // Failed on every attempt: reported once, with the last failure.
     EXPECT_EQ(count_of(out, "fail::panic ... FAILED"), 1) << isolation;
     EXPECT_EQ(count_of(out, "---- fail::panic stdout ----\nabout to fail\n\nthread 'fail::panic' ("), 1)
-        << isolation << "\n" << out;
+        << isolation << "\n"
+        << out;
     EXPECT_NE(out.find("test result: FAILED. 2 passed; 1 failed;"), std::string::npos) << isolation;
   }
 }
 
 TEST(Reruns, JsonCarriesTheAttemptCountOnlyAfterReruns) {
   platform::TempDir state = platform::create_temp_dir().value();
-  const Env env = {{"ITEST_UNSTABLE", "1"}, {"ITEST_ISOLATION", "process"}, {"ITEST_RETRIES", "1"},
+  const Env env = {{"ITEST_UNSTABLE", "1"},
+                   {"ITEST_ISOLATION", "process"},
+                   {"ITEST_RETRIES", "1"},
                    {"FAULTS_STATE_DIR", state.path()}};
   const auto result = run(
-      kFaults, {"-Zunstable-options", "--format", "json", "--test-threads", "1", "flaky::", "fail::", "pass::plain"}, env);
+      kFaults,
+      {"-Zunstable-options", "--format", "json", "--test-threads", "1", "flaky::", "fail::", "pass::plain"},
+      env);
   const std::string& out = result.stdout_bytes;
   EXPECT_NE(out.find(R"({ "type": "test", "name": "flaky::second_attempt", "event": "ok", "attempts": 2 })"),
             std::string::npos)
       << out;
   EXPECT_NE(out.find(R"("name": "fail::panic", "event": "failed", "stdout": )"), std::string::npos) << out;
   EXPECT_NE(out.find(R"(note: the check failed\n", "attempts": 2 })"), std::string::npos) << out;
-  EXPECT_NE(out.find(R"({ "type": "test", "name": "pass::plain", "event": "ok" })"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"({ "type": "test", "name": "pass::plain", "event": "ok" })"), std::string::npos)
+      << out;
 }
 
 TEST(ThreadModeTimeLimit, EndsTheRunLikeFailFastWithCompleteReports) {
@@ -184,29 +197,31 @@ TEST(ThreadModeTimeLimit, EndsTheRunLikeFailFastWithCompleteReports) {
   EXPECT_TRUE(gone_within_a_second(marker)) << "the timed-out test's child was left behind";
 
   // In parallel, the test still running when the limit passes is the one reported.
-  const auto parallel = run(kFaults, {"--test-threads", "2", "hang::sleeps", "pass::plain"},
-                            {{"ITEST_TEST_TIMEOUT", "0.5"}});
+  const auto parallel =
+      run(kFaults, {"--test-threads", "2", "hang::sleeps", "pass::plain"}, {{"ITEST_TEST_TIMEOUT", "0.5"}});
   EXPECT_EQ(parallel.exit_code, 101u);
-  EXPECT_NE(parallel.stdout_bytes.find("test pass::plain ... ok\n"), std::string::npos) << parallel.stdout_bytes;
+  EXPECT_NE(parallel.stdout_bytes.find("test pass::plain ... ok\n"), std::string::npos)
+      << parallel.stdout_bytes;
   EXPECT_NE(parallel.stdout_bytes.find("note: test timed out after 0.5 s\n"), std::string::npos)
       << parallel.stdout_bytes;
 }
 
 TEST(Settings, BadValuesEndTheRunWithOneErrorLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"ITEST_ISOLATION", "fork"}, {"ITEST_TEST_TIMEOUT", "0"},    {"ITEST_TEST_TIMEOUT", "-1"},
+      {"ITEST_ISOLATION", "fork"},   {"ITEST_TEST_TIMEOUT", "0"},  {"ITEST_TEST_TIMEOUT", "-1"},
       {"ITEST_TEST_TIMEOUT", "1e3"}, {"ITEST_TEST_TIMEOUT", " 2"}, {"ITEST_TEST_TIMEOUT", "2."},
-      {"ITEST_RETRIES", "x"},      {"ITEST_RETRIES", "-1"},
+      {"ITEST_RETRIES", "x"},        {"ITEST_RETRIES", "-1"},
   };
   for (const auto& [name, value] : cases) {
     const auto result = run(kFaults, {"pass::plain"}, {{name, value}});
     EXPECT_EQ(result.exit_code, 101u) << name << "=" << value;
     EXPECT_EQ(result.stdout_bytes, "") << name << "=" << value;
-    EXPECT_EQ(result.stderr_bytes, "error: the setting " + name + " has the value `" + value + "`; it should be " +
-                                       (name == "ITEST_ISOLATION"     ? "`process` or `thread`"
-                                        : name == "ITEST_RETRIES"     ? "a whole number of reruns, such as 2"
-                                                                      : "a number of seconds greater than 0, such as 30 or 0.5") +
-                                       "\n");
+    EXPECT_EQ(result.stderr_bytes,
+              "error: the setting " + name + " has the value `" + value + "`; it should be " +
+                  (name == "ITEST_ISOLATION" ? "`process` or `thread`"
+                   : name == "ITEST_RETRIES" ? "a whole number of reruns, such as 2"
+                                             : "a number of seconds greater than 0, such as 30 or 0.5") +
+                  "\n");
   }
 }
 
@@ -218,12 +233,14 @@ std::string normalised(std::string report) {
 }
 
 TEST(ProcessIsolation, TheShowcaseReportsMatchTheInProcessRun) {
-  const std::vector<std::string> selection = {"--test-threads", "1",       "pass::",  "fail::", "ignored::plain",
-                                              "ignored::with_message", "panic::", "names::", "kinds::", "doc_",
-                                              "bench::never"};
-  for (const std::vector<std::string> format :
-       {std::vector<std::string>{}, {"-q"}, {"-Zunstable-options", "--format", "json"},
-        {"-Zunstable-options", "--format", "junit"}, {"--show-output", "--report-time", "-Zunstable-options"}}) {
+  const std::vector<std::string> selection = {
+      "--test-threads", "1",       "pass::",  "fail::", "ignored::plain", "ignored::with_message",
+      "panic::",        "names::", "kinds::", "doc_",   "bench::never"};
+  for (const std::vector<std::string> format : {std::vector<std::string>{},
+                                                {"-q"},
+                                                {"-Zunstable-options", "--format", "json"},
+                                                {"-Zunstable-options", "--format", "junit"},
+                                                {"--show-output", "--report-time", "-Zunstable-options"}}) {
     std::vector<std::string> args = selection;
     args.insert(args.end(), format.begin(), format.end());
     const auto in_process = run(kShowcase, args, {{"ITEST_UNSTABLE", "1"}});
@@ -239,7 +256,8 @@ TEST(ProcessIsolation, BenchmarksRunInTheirChildAsInBenchmarkMode) {
   const auto result = run(kShowcase, {"--bench", "bench::"}, {{"ITEST_ISOLATION", "process"}});
   const std::string& out = result.stdout_bytes;
   EXPECT_EQ(result.exit_code, 101u);
-  EXPECT_TRUE(std::regex_search(out, std::regex(R"(test bench::arithmetic +\.\.\. bench: +[0-9,]+\.\d\d ns/iter)")))
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex(R"(test bench::arithmetic +\.\.\. bench: +[0-9,]+\.\d\d ns/iter)")))
       << out;
   EXPECT_NE(out.find("test bench::never_iterates ... bench:           0.00 ns/iter (+/- 0.00)\n"),
             std::string::npos)

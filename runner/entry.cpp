@@ -94,7 +94,8 @@ void dispatch(std::span<const TestDescriptor* const> registered) {
     case ParseOutcome::Kind::Accepted: break;
   }
   if (parsed.options.list_only) return list(parsed.options, tests);
-  if (auto child = isolated_child_request(process_environment())) run_isolated_child(parsed.options, tests, *child);
+  if (auto child = take_isolated_child_request(process_environment()))
+    run_isolated_child(parsed.options, tests, *child);
   if (!run(parsed.options, tests)) exit_with_failure();
 }
 

@@ -146,7 +146,8 @@ class Run {
         const auto due = context_.clock.now() + kLongRunningNotice;
         const auto limit = time_limit_from_now();
         if ((error = report_.test_started(tests[index]))) break;
-        running.emplace(index, launch_test(options_, worker_settings_, force_ignore(), index, tests[index], queue_));
+        running.emplace(index,
+                        launch_test(options_, worker_settings_, force_ignore(), index, tests[index], queue_));
         notices.push_back({index, due});
         if (limit) limits.push_back({index, *limit});
       }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <streambuf>
 
+#include "platform/environment_removal.h"
 #include "platform/files.h"
 #include "platform/output_stream.h"
 #include "runner/isolation_record.h"
@@ -57,10 +58,13 @@ const TestDescriptor* find_test(std::span<const TestDescriptor> tests, std::stri
 
 }  // namespace
 
-std::optional<IsolatedChildRequest> isolated_child_request(const Environment& env) {
+std::optional<IsolatedChildRequest> take_isolated_child_request(const Environment& env) {
   auto test = env(setting::kIsolatedTest);
   auto record = env(setting::kIsolatedRecord);
   if (!test || !record) return std::nullopt;
+  // A program of this runner that the test starts must not take the request as its own.
+  platform::remove_env(setting::kIsolatedTest);
+  platform::remove_env(setting::kIsolatedRecord);
   return IsolatedChildRequest{std::move(*test), std::move(*record)};
 }
 
@@ -81,8 +85,8 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
   join_worker(worker, completion);
 
   std::fflush(nullptr);
-  const auto written =
-      platform::write_file(request.record_path, encode_child_record({completion.outcome, completion.exec_time}));
+  const auto written = platform::write_file(request.record_path,
+                                            encode_child_record({completion.outcome, completion.exec_time}));
   // Nothing after the record may change the result: static destructors are skipped.
   std::_Exit(written.ok() ? 0 : kRecordNotWritten);
 }

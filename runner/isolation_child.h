@@ -22,8 +22,9 @@ struct IsolatedChildRequest {
   std::string record_path;
 };
 
-// Present when this process is the child of an isolated run.
-std::optional<IsolatedChildRequest> isolated_child_request(const Environment& env);
+// Present when this process is the child of an isolated run; the request's
+// settings are then removed from the process environment.
+std::optional<IsolatedChildRequest> take_isolated_child_request(const Environment& env);
 
 // Runs the one test on a worker thread named after it, its output written
 // straight to standard output and error as it is printed, then leaves the

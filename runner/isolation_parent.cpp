@@ -49,7 +49,8 @@ platform::Result<std::shared_ptr<const IsolatedChildren>> IsolatedChildren::crea
       std::move(program.value()), std::move(args), std::move(records.value()), options, std::move(timeout)));
 }
 
-TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt, const TestDescriptor& test) const {
+TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
+                                     const TestDescriptor& test) const {
   const std::string record_path =
       platform::join_path(records_.path(), std::to_string(index) + "-" + std::to_string(attempt));
   platform::Command command;
@@ -65,9 +66,12 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt, c
   std::optional<Duration> elapsed;
   if (measure_time_) elapsed = std::chrono::steady_clock::now() - start;
   if (!collected.ok()) {
-    return {index, test, TestOutcome::failed_with_message("test process could not be started: " +
-                                                          collected.error().message),
-            elapsed, {}};
+    return {
+        index,
+        test,
+        TestOutcome::failed_with_message("test process could not be started: " + collected.error().message),
+        elapsed,
+        {}};
   }
   platform::RunResult& run = collected.value();
   std::string output = std::move(run.stdout_bytes);

@@ -91,7 +91,8 @@ std::optional<ChildRecord> decode_child_record(std::string_view bytes) {
   const auto has_time = in.count();
   const auto nanoseconds = in.count();
   const auto message_size = in.count();
-  if (!kind || *kind > static_cast<std::uint64_t>(TestOutcome::Kind::Measured) || !has_time || !nanoseconds || !message_size) {
+  if (!kind || *kind > static_cast<std::uint64_t>(TestOutcome::Kind::Measured) || !has_time || !nanoseconds ||
+      !message_size) {
     return std::nullopt;
   }
   const auto message = in.bytes(*message_size);

@@ -1,6 +1,7 @@
 #include "runner/isolation_settings.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "runner/number_reading.h"
@@ -44,7 +45,8 @@ std::variant<IsolationSettings, std::string> read_isolation_settings(const Envir
     const std::optional<double> seconds = read_decimal_seconds(*value);
     const auto millis = seconds ? std::ceil(*seconds * 1000) : 0;
     if (!seconds || *seconds > kMaxTimeoutSeconds || millis < 1) {
-      return bad_value(setting::kTestTimeout, *value, "a number of seconds greater than 0, such as 30 or 0.5");
+      return bad_value(setting::kTestTimeout, *value,
+                       "a number of seconds greater than 0, such as 30 or 0.5");
     }
     settings.timeout =
         TestTimeout{std::chrono::milliseconds(static_cast<std::int64_t>(millis)), shortest_decimal(*seconds)};

@@ -11,6 +11,7 @@ namespace runner {
 
 // Runs `attempt` (given its number, from 1) until it does not fail or
 // `retries` reruns are spent. A completion after reruns carries their history.
-TestCompletion run_with_retries(std::uint32_t retries, const std::function<TestCompletion(std::uint32_t)>& attempt);
+TestCompletion run_with_retries(std::uint32_t retries,
+                                const std::function<TestCompletion(std::uint32_t)>& attempt);
 
 }  // namespace runner

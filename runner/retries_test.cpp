@@ -7,18 +7,20 @@ namespace {
 
 // Attempts fail until `passing_attempt` (0: never), each printing its number.
 std::function<TestCompletion(std::uint32_t)> attempts_passing_at(std::uint32_t passing_attempt,
-                                                                std::uint32_t& calls) {
+                                                                 std::uint32_t& calls) {
   return [passing_attempt, &calls](std::uint32_t attempt) {
     ++calls;
     EXPECT_EQ(attempt, calls);
-    TestOutcome outcome = attempt == passing_attempt ? TestOutcome::ok()
-                                                     : TestOutcome::failed_with_message("try " + std::to_string(attempt));
+    TestOutcome outcome = attempt == passing_attempt
+                              ? TestOutcome::ok()
+                              : TestOutcome::failed_with_message("try " + std::to_string(attempt));
     return TestCompletion{0, {}, std::move(outcome), std::nullopt, std::to_string(attempt) + "\n"};
   };
 }
 
 TEST(Retries, AFirstPassOrNoRerunsLeaveNoHistory) {
-  for (const auto& [retries, passing] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {3, 1}}) {
+  for (const auto& [retries, passing] :
+       std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 0}, {3, 1}}) {
     std::uint32_t calls = 0;
     const TestCompletion completion = run_with_retries(retries, attempts_passing_at(passing, calls));
     EXPECT_EQ(calls, 1u);

@@ -32,7 +32,8 @@ std::string flaky_failure(const FailedAttempt& failure) {
   if (failure.kind == TestOutcome::Kind::FailedWithMessage) {
     element += " message=\"" + xml_attribute_text(failure.message) + "\"";
   }
-  element += failure.kind == TestOutcome::Kind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  element +=
+      failure.kind == TestOutcome::Kind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
   if (failure.output.empty()) return element + "/>";
   return element + "><system-out>" + cdata_text(failure.output) + "</system-out></flakyFailure>";
 }
@@ -85,7 +86,8 @@ IoError JunitFormatter::write_test_case(const StoredResult& result) {
 
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Ok:
-      if (result.outcome.reruns) return write_flaky_test_case(result, test_case_start(class_name, test_name, time));
+      if (result.outcome.reruns)
+        return write_flaky_test_case(result, test_case_start(class_name, test_name, time));
       if (!has_output || !show_output_)
         return write_pieces(out_, {test_case_start(class_name, test_name, time), "/>"});
       return write_pieces(out_, {test_case_start(class_name, test_name, time), "><system-out>",

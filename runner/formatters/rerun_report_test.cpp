@@ -21,10 +21,12 @@ TestOutcome with_reruns(TestOutcome outcome, std::uint32_t attempts, std::vector
   return outcome;
 }
 
-const TestOutcome kFlaky = with_reruns(TestOutcome::ok(), 3,
-                                       {{TestOutcome::Kind::FailedWithMessage, "a \"quoted\" reason", "first"},
-                                        {TestOutcome::Kind::TimeLimitExceeded, "", ""}});
-const TestOutcome kFailedTwice = with_reruns(TestOutcome::failed(), 2, {{TestOutcome::Kind::Failed, "", "1\n"}});
+const TestOutcome kFlaky =
+    with_reruns(TestOutcome::ok(), 3,
+                {{TestOutcome::Kind::FailedWithMessage, "a \"quoted\" reason", "first"},
+                 {TestOutcome::Kind::TimeLimitExceeded, "", ""}});
+const TestOutcome kFailedTwice =
+    with_reruns(TestOutcome::failed(), 2, {{TestOutcome::Kind::Failed, "", "1\n"}});
 
 TEST(RerunReport, PrettyMarksTheFlakyResultLineOnly) {
   platform::StringStream out;
