@@ -137,7 +137,7 @@ TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
 
 TEST(Reruns, AFlakyTestPassesOnItsSecondAttemptAndIsMarked) {
   for (const std::string isolation : {"process", "thread"}) {
-    platform::TempDir state = platform::create_temp_dir().value();
+    auto state = std::move(platform::create_temp_dir().value());
     const auto result =
         run(kFaults, {"--test-threads", "1", "flaky::", "fail::panic", "pass::plain"},
             {{"ITEST_ISOLATION", isolation}, {"ITEST_RETRIES", "2"}, {"FAULTS_STATE_DIR", state.path()}});
@@ -157,7 +157,7 @@ TEST(Reruns, AFlakyTestPassesOnItsSecondAttemptAndIsMarked) {
 }
 
 TEST(Reruns, JsonCarriesTheAttemptCountOnlyAfterReruns) {
-  platform::TempDir state = platform::create_temp_dir().value();
+  auto state = std::move(platform::create_temp_dir().value());
   const Env env = {{"ITEST_UNSTABLE", "1"},
                    {"ITEST_ISOLATION", "process"},
                    {"ITEST_RETRIES", "1"},
@@ -171,7 +171,7 @@ TEST(Reruns, JsonCarriesTheAttemptCountOnlyAfterReruns) {
             std::string::npos)
       << out;
   EXPECT_NE(out.find(R"("name": "fail::panic", "event": "failed", "stdout": )"), std::string::npos) << out;
-  EXPECT_NE(out.find(R"(note: the check failed\n", "attempts": 2 })"), std::string::npos) << out;
+  EXPECT_NE(out.find(R"(the check failed\n", "attempts": 2 })"), std::string::npos) << out;
   EXPECT_NE(out.find(R"({ "type": "test", "name": "pass::plain", "event": "ok" })"), std::string::npos)
       << out;
 }
@@ -236,7 +236,7 @@ TEST(ProcessIsolation, TheShowcaseReportsMatchTheInProcessRun) {
   const std::vector<std::string> selection = {
       "--test-threads", "1",       "pass::",  "fail::", "ignored::plain", "ignored::with_message",
       "panic::",        "names::", "kinds::", "doc_",   "bench::never"};
-  for (const std::vector<std::string> format : {std::vector<std::string>{},
+  for (const std::vector<std::string>& format : {std::vector<std::string>{},
                                                 {"-q"},
                                                 {"-Zunstable-options", "--format", "json"},
                                                 {"-Zunstable-options", "--format", "junit"},

@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/output_stream.h"
 #include "runner/isolation_record.h"
+#include "runner/panic.h"
 #include "runner/terminate_hook.h"
 #include "runner/worker.h"
 
@@ -63,9 +64,11 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
   auto record = env(setting::kIsolatedRecord);
   if (!test || !record) return std::nullopt;
   // A program of this runner that the test starts must not take the request as its own.
-  platform::remove_env(setting::kIsolatedTest);
-  platform::remove_env(setting::kIsolatedRecord);
-  return IsolatedChildRequest{std::move(*test), std::move(*record)};
+  const bool hint_shown = env(setting::kIsolatedHintShown).has_value();
+  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown}) {
+    platform::remove_env(name);
+  }
+  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown};
 }
 
 void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,
@@ -77,6 +80,7 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
   child_options.no_capture = true;
   write_standard_streams_directly();
   TerminateHook hook;
+  if (request.backtrace_hint_shown) mark_backtrace_hint_shown();
 
   auto queue = std::make_shared<CompletionQueue>();
   std::optional<WorkerHandle> worker =
@@ -86,7 +90,7 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
 
   std::fflush(nullptr);
   const auto written = platform::write_file(request.record_path,
-                                            encode_child_record({completion.outcome, completion.exec_time}));
+                                            encode_child_record({completion.outcome, completion.exec_time, backtrace_hint_shown()}));
   // Nothing after the record may change the result: static destructors are skipped.
   std::_Exit(written.ok() ? 0 : kRecordNotWritten);
 }

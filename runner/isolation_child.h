@@ -15,11 +15,13 @@ namespace runner {
 namespace setting {
 inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
 inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";
+inline constexpr std::string_view kIsolatedHintShown = "ITEST_ISOLATED_CHILD_HINT_SHOWN";
 }  // namespace setting
 
 struct IsolatedChildRequest {
   std::string test_name;
   std::string record_path;
+  bool backtrace_hint_shown = false;
 };
 
 // Present when this process is the child of an isolated run; the request's

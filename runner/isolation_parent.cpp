@@ -11,6 +11,7 @@
 #include "platform/process.h"
 #include "runner/isolation_child.h"
 #include "runner/isolation_record.h"
+#include "runner/panic.h"
 
 namespace runner {
 namespace {
@@ -58,6 +59,7 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   command.args = args_;
   command.env(std::string(setting::kIsolatedTest), std::string(test.name));
   command.env(std::string(setting::kIsolatedRecord), record_path);
+  if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
   if (timeout_) command.time_limit = timeout_->limit;
 
@@ -85,6 +87,7 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
             std::move(output)};
   }
   if (auto record = decode_child_record(record_bytes)) {
+    if (record->backtrace_hint_shown) mark_backtrace_hint_shown();
     return {index, test, std::move(record->outcome), record->exec_time, std::move(output)};
   }
   return {index, test, TestOutcome::failed_with_message(ending_message(run)), elapsed, std::move(output)};

@@ -64,11 +64,12 @@ class Reader {
 
 }  // namespace
 
-// header, then: kind, exec time (0 = none, else 1 and nanoseconds),
+// header, then: kind, hint flag, exec time (0 = none, else 1 and nanoseconds),
 // message length and bytes, the five benchmark figures, "end".
 std::string encode_child_record(const ChildRecord& record) {
   std::string out(kHeader);
   put_count(out, static_cast<std::uint64_t>(record.outcome.kind));
+  put_count(out, record.backtrace_hint_shown ? 1 : 0);
   put_count(out, record.exec_time ? 1 : 0);
   put_count(out, record.exec_time ? static_cast<std::uint64_t>(record.exec_time->count()) : 0);
   put_count(out, record.outcome.message.size());
@@ -88,10 +89,11 @@ std::optional<ChildRecord> decode_child_record(std::string_view bytes) {
   Reader in(bytes);
   if (!in.literal(kHeader)) return std::nullopt;
   const auto kind = in.count();
+  const auto hint_shown = in.count();
   const auto has_time = in.count();
   const auto nanoseconds = in.count();
   const auto message_size = in.count();
-  if (!kind || *kind > static_cast<std::uint64_t>(TestOutcome::Kind::Measured) || !has_time || !nanoseconds ||
+  if (!kind || *kind > static_cast<std::uint64_t>(TestOutcome::Kind::Measured) || !hint_shown || !has_time || !nanoseconds ||
       !message_size) {
     return std::nullopt;
   }
@@ -108,6 +110,7 @@ std::optional<ChildRecord> decode_child_record(std::string_view bytes) {
   record.outcome.kind = static_cast<TestOutcome::Kind>(*kind);
   record.outcome.message = std::string(*message);
   record.outcome.measurement = {{*sum, *min, *max, *median}, static_cast<std::size_t>(*mb_per_s)};
+  record.backtrace_hint_shown = *hint_shown == 1;
   if (*has_time == 1) record.exec_time = Duration(static_cast<Duration::rep>(*nanoseconds));
   return record;
 }

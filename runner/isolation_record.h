@@ -15,6 +15,8 @@ namespace runner {
 struct ChildRecord {
   TestOutcome outcome;
   std::optional<Duration> exec_time;
+  // The child's output gave the hint on backtraces.
+  bool backtrace_hint_shown = false;
 };
 
 std::string encode_child_record(const ChildRecord& record);

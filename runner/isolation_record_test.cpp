@@ -13,7 +13,7 @@ using namespace std::string_literals;
 TEST(ChildRecord, EveryOutcomeReadsBackExactly) {
   BenchMeasurement measured{{0.1 + 0.2, 1e-300, std::numeric_limits<double>::max(), 2.5}, 4000};
   const std::vector<ChildRecord> records = {
-      {TestOutcome::ok(), std::nullopt},
+      {TestOutcome::ok(), std::nullopt, true},
       {TestOutcome::failed(), Duration(1234567891)},
       {TestOutcome::failed_with_message("two\nlines, \"end\\n\" and a \0 byte"s), Duration(0)},
       {TestOutcome::time_limit_exceeded(), Duration(61'000'000'000)},
@@ -25,6 +25,7 @@ TEST(ChildRecord, EveryOutcomeReadsBackExactly) {
     EXPECT_EQ(decoded->outcome.kind, record.outcome.kind);
     EXPECT_EQ(decoded->outcome.message, record.outcome.message);
     EXPECT_EQ(decoded->exec_time, record.exec_time);
+    EXPECT_EQ(decoded->backtrace_hint_shown, record.backtrace_hint_shown);
     const SampleSummary& a = decoded->outcome.measurement.summary;
     const SampleSummary& b = record.outcome.measurement.summary;
     EXPECT_EQ(a.sum, b.sum);
