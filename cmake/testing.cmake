@@ -44,7 +44,7 @@ foreach(src IN LISTS UNIT_TESTS)
   endif()
   # One label each: discovered tests cannot carry a list of labels.
   set(label unit)
-  if(name MATCHES "^(execution|capture|completion_queue|thread|process)")
+  if(name MATCHES "^(execution|capture|completion_queue|thread|process|cleanup)")
     set(label concurrency)
   endif()
   itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS ${label})

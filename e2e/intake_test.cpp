@@ -160,10 +160,10 @@ class IntakeSuite : public testing::Test {
     if (own_temp) {
       for (const char* name : {"TMPDIR", "TMP", "TEMP"}) env.emplace_back(name, temp_);
     }
-    platform::Command command{.program = std::move(program),
-                              .args = std::move(args),
-                              .env_overrides = std::move(env),
-                              .stdin_bytes = std::nullopt};
+    platform::Command command;
+    command.program = std::move(program);
+    command.args = std::move(args);
+    command.env_overrides = std::move(env);
     SuiteRun run{take(platform::run_and_collect(command)), temp_};
     EXPECT_TRUE(fs::is_empty(temp_)) << "homes left behind in " << temp_;
     return run;

@@ -21,7 +21,10 @@ const std::string kCaptureStress = CAPTURE_STRESS_PATH;
 const Env kUnstable = {{"ITEST_UNSTABLE", "1"}};
 
 platform::RunResult run(const std::string& program, std::vector<std::string> args, Env env = {}) {
-  platform::Command command{program, std::move(args), std::move(env), std::nullopt};
+  platform::Command command;
+  command.program = program;
+  command.args = std::move(args);
+  command.env_overrides = std::move(env);
   auto result = platform::run_and_collect(command);
   if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
   return result.ok() ? result.value() : platform::RunResult{};

@@ -3,12 +3,16 @@
 // closed around the wait.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "platform/cleanup_detail.h"
 #include "platform/process.h"
 
 namespace platform::detail {
@@ -30,42 +34,111 @@ inline std::optional<OsError> invalid_command(const Command& command) {
   return std::nullopt;
 }
 
-// `Child` is a started child process with three pipes:
+// How the child ended, as the system reports it.
+struct Ending {
+  std::uint32_t exit_code = 0;
+  std::optional<int> signal;
+};
+
+// How long the pipes may stay open once the child itself has ended: a grandchild
+// that holds them must not hold the caller much longer.
+inline constexpr std::chrono::milliseconds kPipeGrace{1000};
+
+// Counts the helper threads that still serve the pipes, so that the wait for
+// them can have a deadline.
+class PipeWork {
+ public:
+  // Starts `body` on a thread counted until it returns.
+  template <class F>
+  std::thread serve(F body) {
+    add(1);
+    try {
+      return std::thread([this, body = std::move(body)]() mutable {
+        body();
+        add(-1);
+      });
+    } catch (...) {
+      add(-1);
+      throw;
+    }
+  }
+  bool wait_until(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return done_.wait_until(lock, deadline, [&] { return busy_ == 0; });
+  }
+
+ private:
+  void add(int change) {
+    std::lock_guard lock(mutex_);
+    busy_ += change;
+    if (busy_ == 0) done_.notify_all();
+  }
+  std::mutex mutex_;
+  std::condition_variable done_;
+  int busy_ = 0;
+};
+
+// `Child` is a started child process with its pipes (one output pipe when
+// the outputs are merged):
 //   void write_input(std::string_view)  writes, ignoring errors, then closes the input
 //   void close_input()                  closes the input if still open
 //   std::string read_output(int stream) reads stream 1 or 2 to its end; empty on failure
 //   void close_output(int stream)       closes an output that nobody will read
-//   Result<std::uint32_t> wait()        waits for the exit code
+//   bool wait_for_exit(deadline)        waits until the child has ended (true) or the
+//                                       deadline passed (false), keeping its id reserved
+//   void end_tree()                     ends the child and every process it started
+//   void stop_io()                      makes the pipe threads return soon, with what they have
+//   Result<Ending> reap()               collects how the child ended and releases its id
 // Feeds and drains it on helper threads and waits for it, in this order:
-// writer and both readers start before any waiting; the writer is joined,
-// the input closed, the child waited for, and then the readers are joined.
+// writer and readers start before any waiting (an input that is not fed is
+// closed at once); the child is waited for, up to its time limit; the pipes
+// are served until they end, at most kPipeGrace more; what is left of the
+// tree is ended; the helper threads are joined and the child is reaped.
 template <class Child>
-Result<RunResult> collect(Child& child, const std::optional<std::string>& input) {
+Result<RunResult> collect(Child& child, const Command& command) {
   RunResult result;
-  std::thread writer, out_reader, err_reader;
-  std::optional<std::system_error> refused;
-  try {
-    if (input) writer = std::thread([&] { child.write_input(*input); });
-    out_reader = std::thread([&] { result.stdout_bytes = child.read_output(1); });
-    err_reader = std::thread([&] { result.stderr_bytes = child.read_output(2); });
-  } catch (const std::system_error& error) {
-    // Without its threads the child must not block on a pipe nobody serves:
-    // unread outputs are closed, so it sees a broken pipe and ends.
-    refused = error;
-    if (!out_reader.joinable()) child.close_output(1);
-    if (!err_reader.joinable()) child.close_output(2);
-  }
-  if (writer.joinable()) writer.join();
-  child.close_input();
-  Result<std::uint32_t> status = child.wait();
-  if (out_reader.joinable()) out_reader.join();
-  if (err_reader.joinable()) err_reader.join();
-  if (refused) {
-    return OsError{
-        0, ErrorKind::WouldBlock, std::string("cannot start a pipe thread: ") + refused->what(), {}};
-  }
-  if (!status.ok()) return status.error();
-  result.exit_code = status.value();
+  const auto started = std::chrono::steady_clock::now();
+  std::optional<OsError> refused;
+  {
+    ChildRegistration registration([&child] { child.end_tree(); });
+    PipeWork work;
+    std::thread writer, out_reader, err_reader;
+    try {
+      if (command.stdin_bytes) writer = work.serve([&] { child.write_input(*command.stdin_bytes); });
+      out_reader = work.serve([&] { result.stdout_bytes = child.read_output(1); });
+      if (!command.merge_output) err_reader = work.serve([&] { result.stderr_bytes = child.read_output(2); });
+    } catch (const std::system_error& error) {
+      // Without its threads the child must not block on a pipe nobody serves:
+      // unread outputs are closed, so it sees a broken pipe and ends.
+      refused =
+          OsError{0, ErrorKind::WouldBlock, std::string("cannot start a pipe thread: ") + error.what(), {}};
+      if (!out_reader.joinable()) child.close_output(1);
+      if (!err_reader.joinable()) child.close_output(2);
+    }
+    if (!writer.joinable()) child.close_input();
+
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (command.time_limit) deadline = started + *command.time_limit;
+    if (!child.wait_for_exit(deadline)) {
+      result.timed_out = true;
+      child.end_tree();
+      child.wait_for_exit(std::nullopt);
+    }
+    if (!work.wait_until(std::chrono::steady_clock::now() + kPipeGrace)) {
+      child.end_tree();
+      child.stop_io();
+    }
+    // Nothing the child started outlives the run, whether or not it holds the pipes.
+    child.end_tree();
+    if (writer.joinable()) writer.join();
+    if (out_reader.joinable()) out_reader.join();
+    if (err_reader.joinable()) err_reader.join();
+  }  // dropped from the record before the child's id is released
+  const Result<Ending> ending = child.reap();
+  if (refused) return *refused;
+  if (!ending.ok()) return ending.error();
+  result.exit_code = ending.value().exit_code;
+  result.signal = ending.value().signal;
   return result;
 }
 

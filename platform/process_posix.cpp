@@ -1,16 +1,22 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/process.h"
 #include "platform/process_collect.h"
+#include "platform/process_status_detail.h"
 #include "platform/signals.h"
 
 extern char** environ;
@@ -93,15 +99,35 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// Waits until `fd` is ready for `events` or the wake pipe has a byte; false on the wake (or an
+// error), so that a thread that serves a pipe returns when asked even while a grandchild holds
+// the pipe open.
+bool ready(int fd, short events, int wake) {
+  pollfd fds[2] = {{fd, events, 0}, {wake, POLLIN, 0}};
+  for (;;) {
+    const int count = ::poll(fds, 2, -1);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) return false;
+    if (fds[0].revents != 0) return true;
+    if (fds[1].revents != 0) return false;
+  }
+}
+
 class Child {
  public:
-  Child(pid_t pid, UniqueFd input, UniqueFd output, UniqueFd error)
-      : pid_(pid), input_(std::move(input)), outputs_{std::move(output), std::move(error)} {}
+  Child(pid_t pid, UniqueFd input, UniqueFd output, UniqueFd error, Pipe wake)
+      : pid_(pid),
+        input_(std::move(input)),
+        outputs_{std::move(output), std::move(error)},
+        wake_(std::move(wake)) {}
 
+  // The input is non-blocking, so that a wake ends the wait for room in the pipe.
   void write_input(std::string_view bytes) {
+    ::fcntl(input_.get(), F_SETFL, ::fcntl(input_.get(), F_GETFL) | O_NONBLOCK);
     while (!bytes.empty()) {
       const ssize_t written = ::write(input_.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
+      if (written < 0 && errno == EAGAIN && ready(input_.get(), POLLOUT, wake_.read.get())) continue;
       if (written <= 0) break;  // EPIPE: the child does not read; the rest is dropped
       bytes.remove_prefix(static_cast<std::size_t>(written));
     }
@@ -110,13 +136,20 @@ class Child {
 
   void close_input() { input_.reset(); }
 
+  // After a wake, what the pipe already holds is still taken.
   std::string read_output(int stream) {
     UniqueFd& fd = outputs_[stream - 1];
     std::string bytes;
     char buffer[65536];
+    bool woken = false;
     for (;;) {
+      if (!woken && !ready(fd.get(), POLLIN, wake_.read.get())) {
+        woken = true;
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
+      }
       const ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
       if (count < 0 && errno == EINTR) continue;
+      if (count < 0 && errno == EAGAIN) break;
       if (count < 0) bytes.clear();
       if (count <= 0) break;
       bytes.append(buffer, static_cast<std::size_t>(count));
@@ -127,20 +160,67 @@ class Child {
 
   void close_output(int stream) { outputs_[stream - 1].reset(); }
 
-  // A death by signal N is reported as 128 + N, as shells do.
-  Result<std::uint32_t> wait() {
+  // WNOWAIT leaves the child a zombie, so that its id (and its process group's) cannot be
+  // reused while end_tree may still signal it.
+  bool wait_for_exit(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    if (deadline && !wait_for_exit_until(*deadline)) return false;
+    siginfo_t info;
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
+    return true;
+  }
+
+  // The child leads its own process group; the group ends with it.
+  void end_tree() {
+    if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+  }
+
+  void stop_io() {
+    const char byte = 0;
+    (void)!::write(wake_.write.get(), &byte, 1);
+  }
+
+  Result<detail::Ending> reap() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0) {
       if (errno != EINTR) return last_os_error();
     }
-    if (WIFSIGNALED(status)) return static_cast<std::uint32_t>(128 + WTERMSIG(status));
-    return static_cast<std::uint32_t>(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+      const int signal = WTERMSIG(status);
+      return detail::Ending{static_cast<std::uint32_t>(128 + signal), signal};
+    }
+    return detail::Ending{static_cast<std::uint32_t>(WEXITSTATUS(status)), std::nullopt};
   }
 
  private:
+  // A pidfd becomes readable when the child ends.
+  bool wait_for_exit_until(std::chrono::steady_clock::time_point deadline) {
+    UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0)));
+    for (;;) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (pidfd.get() < 0) {
+        // Without pidfd (kernels before 5.3): look every few milliseconds.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 &&
+            info.si_pid != 0)
+          return true;
+        if (left.count() <= 0) return false;
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+        continue;
+      }
+      pollfd fd{pidfd.get(), POLLIN, 0};
+      const int count = ::poll(&fd, 1, static_cast<int>(std::clamp<long long>(left.count(), 0, 1 << 30)));
+      if (count > 0) return true;
+      if (count == 0 && left.count() <= 0) return false;
+      if (count < 0 && errno != EINTR) return true;  // the blocking wait that follows settles it
+    }
+  }
+
   pid_t pid_;
   UniqueFd input_;
   UniqueFd outputs_[2];
+  Pipe wake_;
 };
 
 // Writing into a child that has exited must be an EPIPE error, not the end of
@@ -150,41 +230,104 @@ void ignore_broken_pipe_signal_once() {
   std::call_once(once, ignore_broken_pipe_signal);
 }
 
-// glibc's posix_spawn reports a failed exec (missing or not executable
-// program) as its own error, so "could not start" never looks like an exit.
+// Everything the child needs between vfork and exec, prepared beforehand: the child
+// shares this process's memory and may only make system calls.
+struct ChildSetup {
+  std::vector<std::string> candidates;  // the paths to try, in order
+  std::vector<char*> argv;
+  std::vector<char*> envp;
+  int input = -1, output = -1, error = -1;
+  pid_t parent = 0;
+  volatile int exec_errno = 0;  // written by the child when it cannot start the program
+};
+
+// Runs in the child between vfork and exec.
+[[noreturn]] void exec_child(ChildSetup& setup) {
+  // Its own process group, so that the child and what it starts end together; tied to this
+  // process, so that it cannot outlive it. The death signal fires when the thread that started
+  // the child ends: run_and_collect's caller waits for the child, so it outlives it. A parent
+  // that died before prctl shows as a changed parent id.
+  ::setpgid(0, 0);
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != setup.parent) ::_exit(127);
+  if (::dup2(setup.input, STDIN_FILENO) < 0 || ::dup2(setup.output, STDOUT_FILENO) < 0 ||
+      ::dup2(setup.error, STDERR_FILENO) < 0) {
+    setup.exec_errno = errno;
+    ::_exit(127);
+  }
+  // The usual signal state, not our ignored SIGPIPE or the mask of the calling thread.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  ::sigaction(SIGPIPE, &default_action, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  // As the shell searches PATH: a missing file or folder lets the search go on, a file found
+  // but not executable is remembered, any other failure ends it. A file that is not a program
+  // is an error, never handed to a shell.
+  int failure = ENOENT;
+  bool denied = false;
+  for (const std::string& candidate : setup.candidates) {
+    ::execve(candidate.c_str(), setup.argv.data(), setup.envp.data());
+    failure = errno;
+    if (failure == EACCES) denied = true;
+    if (failure != ENOENT && failure != ENOTDIR && failure != EACCES) break;
+  }
+  setup.exec_errno = denied && (failure == ENOENT || failure == ENOTDIR) ? EACCES : failure;
+  ::_exit(127);
+}
+
+// vfork: the child borrows this process's memory until it execs, so starting it costs no copy
+// of a large parent. Signals stay blocked meanwhile, so that no handler runs in the child.
+pid_t start_child(ChildSetup& setup) {
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  const pid_t pid = ::vfork();
+  if (pid == 0) exec_child(setup);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return pid;
+}
+
+// A name without '/' is looked up in PATH (the default path when PATH is unset).
+std::vector<std::string> program_candidates(const std::string& program) {
+  if (program.find('/') != std::string::npos) return {program};
+  if (program.empty()) return {};
+  const char* path = std::getenv("PATH");
+  const std::string_view dirs = path != nullptr ? path : "/bin:/usr/bin";
+  std::vector<std::string> candidates;
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = std::min(dirs.find(':', begin), dirs.size());
+    const std::string_view dir = dirs.substr(begin, end - begin);
+    candidates.push_back(dir.empty() ? program : std::string(dir) + "/" + program);
+    if (end == dirs.size()) break;
+    begin = end + 1;
+  }
+  return candidates;
+}
+
+// A failed exec is reported as an error of its own, so "could not start" never looks like an exit.
 Result<pid_t> spawn(const Command& command, const Pipe& input, const Pipe& output, const Pipe& error) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input.read.get(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output.write.get(), STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, error.write.get(), STDERR_FILENO);
-
-  // The child starts with the usual signal state, not with our ignored SIGPIPE
-  // or a mask inherited from the calling thread.
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigaddset(&signals, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   std::vector<std::string> argv_strings{command.program};
   argv_strings.insert(argv_strings.end(), command.args.begin(), command.args.end());
-  std::vector<char*> argv = pointers_to(argv_strings);
   std::vector<std::string> env_strings = child_environment(command);
-  std::vector<char*> envp = pointers_to(env_strings);
+  ChildSetup setup;
+  setup.candidates = program_candidates(command.program);
+  setup.argv = pointers_to(argv_strings);
+  setup.envp = pointers_to(env_strings);
+  setup.input = input.read.get();
+  setup.output = output.write.get();
+  setup.error = command.merge_output ? output.write.get() : error.write.get();
+  setup.parent = ::getpid();
 
-  pid_t pid = 0;
-  const bool search_path = command.program.find('/') == std::string::npos;
-  const int failure =
-      search_path
-          ? posix_spawnp(&pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data())
-          : posix_spawn(&pid, command.program.c_str(), &actions, &attributes, argv.data(), envp.data());
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
-  if (failure != 0) return os_error_from_code(failure, command.program);
+  const pid_t pid = start_child(setup);
+  if (pid < 0) return last_os_error(command.program);
+  if (setup.exec_errno != 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return os_error_from_code(setup.exec_errno, command.program);
+  }
   return pid;
 }
 
@@ -199,16 +342,27 @@ Result<RunResult> run_and_collect(const Command& command) {
   if (!output.ok()) return output.error();
   Result<Pipe> error = make_pipe();
   if (!error.ok()) return error.error();
+  Result<Pipe> wake = make_pipe();
+  if (!wake.ok()) return wake.error();
 
   Result<pid_t> pid = spawn(command, input.value(), output.value(), error.value());
   if (!pid.ok()) return pid.error();
   Child child(pid.value(), std::move(input.value().write), std::move(output.value().read),
-              std::move(error.value().read));
+              std::move(error.value().read), std::move(wake.value()));
   // Only the child may hold these ends now, so each pipe ends when it does.
   input.value().read.reset();
   output.value().write.reset();
   error.value().write.reset();
-  return detail::collect(child, command.stdin_bytes);
+  return detail::collect(child, command);
 }
 
 }  // namespace platform
+
+namespace platform::detail {
+
+std::string signal_name(int signal) {
+  const char* abbreviation = ::sigabbrev_np(signal);
+  return abbreviation != nullptr ? std::string("SIG") + abbreviation : std::string();
+}
+
+}  // namespace platform::detail

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
+#include "platform/cleanup.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/temp_dir.h"
@@ -208,6 +211,119 @@ TEST(RunAndCollect, ConcurrentChildrenGetOnlyTheirOwnPipes) {
   }
   for (std::thread& thread : threads) thread.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+}
+
+TEST(RunAndCollect, MergedOutputKeepsTheOrderOfWrites) {
+  Command command = fixture({"merged"});
+  command.merge_output = true;
+  const RunResult result = run(command);
+  EXPECT_EQ(result.stdout_bytes, "out1errout2");
+  EXPECT_EQ(result.stderr_bytes, "");
+}
+
+// How the child ended is told apart: an exit, a crash, the time limit.
+TEST(RunAndCollect, EndingsAreToldApart) {
+  const RunResult exited = run(fixture({"exit", "139"}));
+  EXPECT_TRUE(exited.exited());
+  EXPECT_FALSE(exited.crashed());
+  EXPECT_EQ(describe_exit_status(exited), "ExitStatus(ExitStatus(139))");
+
+  const RunResult crashed = run(fixture({"crash"}));
+  EXPECT_FALSE(crashed.exited());
+  EXPECT_TRUE(crashed.crashed());
+  EXPECT_FALSE(crashed.success());
+#ifdef _WIN32
+  EXPECT_EQ(describe_exit_status(crashed), "ExitStatus(exception: 0xC0000005 (STATUS_ACCESS_VIOLATION))");
+#else
+  EXPECT_EQ(describe_exit_status(crashed), "ExitStatus(signal: 11 (SIGSEGV))");
+  EXPECT_EQ(crashed.exit_code, 128u + 11u);
+#endif
+}
+
+TEST(ExitStatusText, NamesSignalsAndExceptionCodes) {
+  struct Case {
+    RunResult run;
+    std::string status;
+    std::string ending;
+  };
+  const auto with_code = [](std::uint32_t code) {
+    RunResult run;
+    run.exit_code = code;
+    return run;
+  };
+  RunResult timed_out = with_code(1);
+  timed_out.timed_out = true;
+  std::vector<Case> cases = {
+      {with_code(0), "ExitStatus(ExitStatus(0))", "status 0"},
+      {with_code(3), "ExitStatus(ExitStatus(3))", "status 3"},
+      {timed_out, "ExitStatus(ExitStatus(1))", "time limit"},
+  };
+#ifdef _WIN32
+  cases.push_back({with_code(0xC0000005), "ExitStatus(exception: 0xC0000005 (STATUS_ACCESS_VIOLATION))",
+                   "exception 0xC0000005 (STATUS_ACCESS_VIOLATION)"});
+  cases.push_back({with_code(0xC00000FD), "ExitStatus(exception: 0xC00000FD (STATUS_STACK_OVERFLOW))",
+                   "exception 0xC00000FD (STATUS_STACK_OVERFLOW)"});
+  cases.push_back({with_code(0xC0001234), "ExitStatus(exception: 0xC0001234)", "exception 0xC0001234"});
+  cases.push_back({with_code(0xBFFFFFFF), "ExitStatus(ExitStatus(3221225471))", "status 3221225471"});
+#else
+  const auto with_signal = [](int signal) {
+    RunResult run;
+    run.exit_code = 128u + static_cast<std::uint32_t>(signal);
+    run.signal = signal;
+    return run;
+  };
+  cases.push_back({with_signal(11), "ExitStatus(signal: 11 (SIGSEGV))", "signal 11 (SIGSEGV)"});
+  cases.push_back({with_signal(6), "ExitStatus(signal: 6 (SIGABRT))", "signal 6 (SIGABRT)"});
+  cases.push_back({with_signal(77), "ExitStatus(signal: 77)", "signal 77"});
+  cases.push_back({with_code(0xC0000005), "ExitStatus(ExitStatus(3221225477))", "status 3221225477"});
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(describe_exit_status(c.run), c.status);
+    EXPECT_EQ(describe_ending(c.run), c.ending);
+  }
+}
+
+// Reads the process id that a fixture wrote into `path`, waiting for it to appear.
+std::string wait_for_pid_file(const std::string& path) {
+  for (int i = 0; i < 2000 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  return testing::read_file(path);
+}
+
+TEST(RunAndCollect, TimeLimitEndsTheChild) {
+  Command command = fixture({"sleep", "60000"});
+  command.time_limit = std::chrono::milliseconds(300);
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result = run(command);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_FALSE(result.exited());
+  EXPECT_FALSE(result.crashed());
+  EXPECT_FALSE(result.success());
+}
+
+// A grandchild that keeps the output pipes open after the child exited holds the caller
+// about a second at most, and does not outlive the call.
+TEST(RunAndCollect, GrandchildHoldingThePipesIsEnded) {
+  const auto start = std::chrono::steady_clock::now();
+  const RunResult result = run(fixture({"hold-pipes"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_TRUE(result.success());
+  EXPECT_EQ(result.stdout_bytes, "started\n");
+}
+
+// The grandchild's parent ends abruptly, with no chance to clean up: the grandchild must go
+// with it (a parent-death signal on Linux, the job object closing on Windows).
+TEST(RunAndCollect, ChildDoesNotOutliveItsParent) {
+  Result<TempDir> dir = create_temp_dir();
+  ASSERT_TRUE(dir.ok());
+  const std::string pid_file = join_path(dir.value().path(), "pid");
+  const RunResult parent = run(fixture({"nest", pid_file}));
+  EXPECT_TRUE(parent.crashed() || parent.exit_code == 9) << describe_exit_status(parent);
+  const std::string pid = wait_for_pid_file(pid_file);
+  ASSERT_FALSE(pid.empty());
+  EXPECT_TRUE(testing::process_ends_within(pid, std::chrono::seconds(3)))
+      << "process " << pid << " still runs";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 #include "platform/process.h"
@@ -128,10 +129,27 @@ std::wstring environment_block(const Command& command) {
   return block;
 }
 
+// Every child runs in a job object of its own that ends all of its processes when the last handle
+// to it closes: when the tree is ended, and when this process ends in any way.
+Result<UniqueHandle> make_job() {
+  UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+  if (job.get() == nullptr) return last_os_error();
+  JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+  limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+  if (!SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+    return last_os_error();
+  return job;
+}
+
+// The exit code of processes ended by end_tree: the code of a console program ended by Ctrl-C,
+// so that an ended child reads as ended from outside, never as one that exited.
+constexpr UINT kEndedExitCode = 0xC000013A;
+
 class Child {
  public:
-  Child(UniqueHandle process, UniqueHandle input, UniqueHandle output, UniqueHandle error)
+  Child(UniqueHandle process, UniqueHandle job, UniqueHandle input, UniqueHandle output, UniqueHandle error)
       : process_(std::move(process)),
+        job_(std::move(job)),
         input_(std::move(input)),
         outputs_{std::move(output), std::move(error)} {}
 
@@ -168,17 +186,43 @@ class Child {
 
   void close_output(int stream) { outputs_[stream - 1].reset(); }
 
-  Result<std::uint32_t> wait() {
+  bool wait_for_exit(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    DWORD timeout = INFINITE;
+    if (deadline) {
+      const auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+      timeout = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, INFINITE - 1));
+    }
+    return WaitForSingleObject(process_.get(), timeout) != WAIT_TIMEOUT;
+  }
+
+  // Without a job (see spawn) only the child itself can be ended.
+  void end_tree() {
+    if (job_.get() == nullptr || !TerminateJobObject(job_.get(), kEndedExitCode))
+      TerminateProcess(process_.get(), kEndedExitCode);
+  }
+
+  // Nothing to do: no process of the job can leave it, so once the tree is ended every end of
+  // the pipes is closed and the pipe threads return.
+  void stop_io() {}
+
+  Result<detail::Ending> reap() {
     if (WaitForSingleObject(process_.get(), INFINITE) != WAIT_OBJECT_0) return last_os_error();
     DWORD code = 0;
     if (!GetExitCodeProcess(process_.get(), &code)) return last_os_error();
-    return static_cast<std::uint32_t>(code);
+    return detail::Ending{static_cast<std::uint32_t>(code), std::nullopt};
   }
 
  private:
   UniqueHandle process_;
+  UniqueHandle job_;
   UniqueHandle input_;
   UniqueHandle outputs_[2];
+};
+
+struct Started {
+  UniqueHandle process;
+  UniqueHandle job;
 };
 
 // Only the child's three pipe ends may reach it. They are listed as the only
@@ -188,7 +232,10 @@ class Child {
 // (A sibling holding this child's input open would keep it waiting forever.)
 std::mutex spawn_lock;
 
-Result<UniqueHandle> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& error) {
+// The child starts suspended and runs only once it is in its job, so that nothing it starts can
+// escape the job. Where the job cannot be made or joined (a system without nested jobs, inside a
+// job that forbids them), the child runs without one and only it can be ended.
+Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& error) {
   Result<std::wstring> line = command_line(command);
   if (!line.ok()) return line.error();
   std::wstring environment = environment_block(command);
@@ -198,9 +245,11 @@ Result<UniqueHandle> spawn(const Command& command, Pipe& input, Pipe& output, Pi
   std::vector<unsigned char> list_storage(list_size);
   auto* list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(list_storage.data());
   if (!InitializeProcThreadAttributeList(list, 1, 0, &list_size)) return last_os_error();
+  HANDLE child_error = command.merge_output ? output.write.get() : error.write.get();
   HANDLE inherited[] = {input.read.get(), output.write.get(), error.write.get()};
+  const DWORD inherited_size = command.merge_output ? 2 * sizeof(HANDLE) : sizeof inherited;
   const bool listed = UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, inherited,
-                                                sizeof inherited, nullptr, nullptr);
+                                                inherited_size, nullptr, nullptr);
   const DWORD list_error = GetLastError();
 
   STARTUPINFOEXW startup{};
@@ -208,7 +257,7 @@ Result<UniqueHandle> spawn(const Command& command, Pipe& input, Pipe& output, Pi
   startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
   startup.StartupInfo.hStdInput = input.read.get();
   startup.StartupInfo.hStdOutput = output.write.get();
-  startup.StartupInfo.hStdError = error.write.get();
+  startup.StartupInfo.hStdError = child_error;
   startup.lpAttributeList = list;
 
   PROCESS_INFORMATION process{};
@@ -218,8 +267,8 @@ Result<UniqueHandle> spawn(const Command& command, Pipe& input, Pipe& output, Pi
     std::lock_guard guard(spawn_lock);
     for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     created = CreateProcessW(nullptr, line.value().data(), nullptr, nullptr, TRUE,
-                             CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT, environment.data(),
-                             nullptr, &startup.StartupInfo, &process);
+                             CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
+                             environment.data(), nullptr, &startup.StartupInfo, &process);
     create_error = GetLastError();
     input.read.reset();
     output.write.reset();
@@ -228,8 +277,13 @@ Result<UniqueHandle> spawn(const Command& command, Pipe& input, Pipe& output, Pi
   DeleteProcThreadAttributeList(list);
   if (!listed) return os_error_from_code(static_cast<int>(list_error));
   if (!created) return os_error_from_code(static_cast<int>(create_error), command.program);
-  CloseHandle(process.hThread);
-  return UniqueHandle(process.hProcess);
+  Started started{UniqueHandle(process.hProcess), {}};
+  UniqueHandle thread(process.hThread);
+  Result<UniqueHandle> job = make_job();
+  if (job.ok() && AssignProcessToJobObject(job.value().get(), process.hProcess))
+    started.job = std::move(job.value());
+  ResumeThread(thread.get());
+  return started;
 }
 
 }  // namespace
@@ -243,11 +297,19 @@ Result<RunResult> run_and_collect(const Command& command) {
   Result<Pipe> error = make_pipe();
   if (!error.ok()) return error.error();
 
-  Result<UniqueHandle> process = spawn(command, input.value(), output.value(), error.value());
-  if (!process.ok()) return process.error();
-  Child child(std::move(process.value()), std::move(input.value().write), std::move(output.value().read),
-              std::move(error.value().read));
-  return detail::collect(child, command.stdin_bytes);
+  Result<Started> started = spawn(command, input.value(), output.value(), error.value());
+  if (!started.ok()) return started.error();
+  Child child(std::move(started.value().process), std::move(started.value().job),
+              std::move(input.value().write), std::move(output.value().read), std::move(error.value().read));
+  return detail::collect(child, command);
 }
 
 }  // namespace platform
+
+namespace platform::detail {
+
+std::string signal_name(int) {
+  return {};
+}
+
+}  // namespace platform::detail

@@ -1,8 +1,49 @@
+#include <windows.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+
+#include "platform/cleanup.h"
+#include "platform/output_stream.h"
 #include "platform/signals.h"
 
 namespace platform {
 
 // Windows reports a closed pipe as a write error; there is no signal to ignore.
 void ignore_broken_pipe_signal() {}
+
+namespace {
+
+// What an interrupted console program exits with.
+constexpr UINT kControlCExit = 0xC000013A;
+
+LastWords* interrupted_words = nullptr;
+std::atomic<bool> interrupted{false};
+
+const char* event_name(DWORD event) {
+  switch (event) {
+    case CTRL_C_EVENT: return "Ctrl-C";
+    case CTRL_BREAK_EVENT: return "Ctrl-Break";
+    case CTRL_CLOSE_EVENT: return "console close";
+    case CTRL_LOGOFF_EVENT: return "logoff";
+    default: return "shutdown";
+  }
+}
+
+// The system calls this on a new thread of its own for each event.
+BOOL WINAPI on_console_event(DWORD event) {
+  if (interrupted.exchange(true)) ExitProcess(kControlCExit);
+  end_all_children_and_remove_temp_dirs();
+  (void)standard_error().write((*interrupted_words)(event_name(event)) + "\n");
+  ExitProcess(kControlCExit);
+}
+
+}  // namespace
+
+void end_cleanly_on_interrupt(LastWords last_words) {
+  interrupted_words = new LastWords(std::move(last_words));
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "platform/cleanup_detail.h"
 #include "platform/files.h"
 #include "platform/files_detail.h"
 #include "platform/temp_dir_detail.h"
@@ -30,7 +31,10 @@ Result<TempDir> create_temp_dir_in(const std::string& base, const std::function<
   for (int attempt = 0; attempt < kTempDirAttempts; ++attempt) {
     std::string path = join_path(base, next_name());
     Result<Done> made = make_directory(path, true);
-    if (made.ok()) return TempDir(std::move(path));
+    if (made.ok()) {
+      register_temp_dir(path);
+      return TempDir(std::move(path));
+    }
     if (made.error().kind != ErrorKind::AlreadyExists) return made.error();
   }
   return OsError{0, ErrorKind::AlreadyExists, "too many temporary files exist", base};
@@ -39,7 +43,11 @@ Result<TempDir> create_temp_dir_in(const std::string& base, const std::function<
 }  // namespace detail
 
 TempDir::~TempDir() {
-  if (!path_.empty()) remove_tree(path_);
+  if (path_.empty()) return;
+  // Dropped from the cleanup record only once removed, so that a way out in between still
+  // removes it.
+  remove_tree(path_);
+  detail::drop_temp_dir(path_);
 }
 
 Result<TempDir> create_temp_dir() {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/cleanup.h"
+
 namespace runner {
 
 class CaptureBuffer {
@@ -63,11 +65,14 @@ void print_to_thread_stderr(std::string_view text);
 // buffers takes; the terminate handler keeps it so nothing else gets out.
 std::unique_lock<std::mutex> lock_real_streams();
 
-// A std::thread whose body writes into the starting thread's capture target.
+// A std::thread whose body writes into the starting thread's capture target, and whose child
+// processes belong to the starting thread's owner (so they end with its test).
 template <class F>
 std::thread spawn_capturing_thread(F body) {
-  return std::thread([target = current_capture_target(), body = std::move(body)]() mutable {
+  return std::thread([target = current_capture_target(), owner = platform::current_child_owner(),
+                      body = std::move(body)]() mutable {
     CaptureScope scope(target);
+    const platform::ChildOwnerScope owned(owner);
     body();
   });
 }

@@ -10,11 +10,19 @@
 //   exit N          exits with status N
 //   sleep MS        sleeps without reading its input, then exits 0
 //   kill-self       dies of a signal (SIGKILL; POSIX only)
+//   crash           dies of an access violation (SIGSEGV on POSIX)
+//   merged          writes "out1" to standard output, "err" to standard error, "out2" to
+//                   standard output, each written at once
+//   pid-file PATH MS  writes its process id into PATH, then sleeps MS
+//   nest PATH       starts "pid-file PATH 60000" through the process runner, waits until PATH
+//                   holds the id, then ends itself abruptly (SIGKILL; TerminateProcess)
+//   hold-pipes      starts "sleep 60000" holding its standard streams, then exits 0
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -29,7 +37,9 @@
 #endif
 
 #include "platform/environment.h"
+#include "platform/files.h"
 #include "platform/output_stream.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -82,6 +92,66 @@ int spew(std::size_t total) {
   return 0;
 }
 
+std::string own_id() {
+#ifdef _WIN32
+  return std::to_string(GetCurrentProcessId());
+#else
+  return std::to_string(getpid());
+#endif
+}
+
+[[noreturn]] void end_abruptly() {
+#ifdef _WIN32
+  TerminateProcess(GetCurrentProcess(), 9);
+#else
+  std::raise(SIGKILL);
+#endif
+  std::abort();
+}
+
+// Written to a temporary name and renamed, so that a reader never sees half an id.
+int write_pid_file(const std::string& path, int sleep_ms) {
+  const std::string temporary = path + ".part";
+  if (!platform::write_file(temporary, own_id()).ok()) return 2;
+  std::filesystem::rename(temporary, path);
+  std::this_thread::sleep_for(std::chrono::milliseconds(sleep_ms));
+  return 0;
+}
+
+int nest(const std::string& self, const std::string& path) {
+  std::thread([self, path] {
+    platform::Command command;
+    command.program = self;
+    command.arg("pid-file").arg(path).arg("60000");
+    (void)platform::run_and_collect(command);
+  }).detach();
+  while (!std::filesystem::exists(path)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  end_abruptly();
+}
+
+// The sleeper inherits this process's standard streams as they are.
+int hold_pipes(const std::string& self) {
+#ifdef _WIN32
+  std::wstring line = L"\"" + std::filesystem::path(self).wstring() + L"\" sleep 60000";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    return 2;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+#else
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl(self.c_str(), self.c_str(), "sleep", "60000", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (pid < 0) return 2;
+#endif
+  std::printf("started\n");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +197,22 @@ int main(int argc, char** argv) {
 #ifndef _WIN32
   if (mode == "kill-self") std::raise(SIGKILL);
 #endif
+  if (mode == "crash") {
+    std::fflush(stdout);
+    int* volatile nowhere = nullptr;
+    *nowhere = 1;
+  }
+  if (mode == "merged") {
+    for (const auto& [stream, text] :
+         {std::pair{&platform::standard_output(), "out1"}, std::pair{&platform::standard_error(), "err"},
+          std::pair{&platform::standard_output(), "out2"}}) {
+      if (stream->write(text)) return 1;
+    }
+    return 0;
+  }
+  if (mode == "pid-file" && argc > 3) return write_pid_file(argv[2], std::atoi(argv[3]));
+  if (mode == "nest" && argc > 2) return nest(argv[0], argv[2]);
+  if (mode == "hold-pipes") return hold_pipes(argv[0]);
   std::fprintf(stderr, "process_fixture: unknown mode\n");
   return 64;
 }

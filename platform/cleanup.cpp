@@ -1,0 +1,121 @@
+#include "platform/cleanup.h"
+
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/cleanup_detail.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+struct LiveChild {
+  std::uint64_t owner;
+  std::function<void()> end_tree;
+};
+
+class Record {
+ public:
+  std::uint64_t add_child(std::uint64_t owner, std::function<void()> end_tree) {
+    std::lock_guard lock(mutex_);
+    if (closing_) end_tree();
+    const std::uint64_t id = ++last_id_;
+    children_.emplace(id, LiveChild{owner, std::move(end_tree)});
+    return id;
+  }
+  void drop_child(std::uint64_t id) {
+    std::lock_guard lock(mutex_);
+    children_.erase(id);
+  }
+  void add_dir(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    dirs_.insert(path);
+  }
+  void drop_dir(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    dirs_.erase(path);
+  }
+
+  // Children are ended under the lock, so that none is released (and its id reused) meanwhile.
+  void end_children(std::uint64_t owner) {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, child] : children_) {
+      if (child.owner == owner) child.end_tree();
+    }
+  }
+
+  // The children first, so that none writes into a directory while it is removed.
+  void end_all() {
+    std::vector<std::string> dirs;
+    {
+      std::lock_guard lock(mutex_);
+      closing_ = true;
+      for (auto& [id, child] : children_) child.end_tree();
+      dirs.assign(dirs_.begin(), dirs_.end());
+    }
+    for (const std::string& dir : dirs) remove_tree(dir);
+  }
+
+ private:
+  std::mutex mutex_;
+  bool closing_ = false;
+  std::uint64_t last_id_ = 0;
+  std::map<std::uint64_t, LiveChild> children_;
+  std::set<std::string> dirs_;
+};
+
+// Never destroyed: a way out may run while static destructors do, or on a thread that
+// outlives them.
+Record& record() {
+  static Record* const instance = new Record;
+  return *instance;
+}
+
+thread_local std::uint64_t child_owner = 0;
+
+}  // namespace
+
+void end_all_children_and_remove_temp_dirs() {
+  record().end_all();
+}
+
+ChildOwnerScope::ChildOwnerScope(std::uint64_t tag) : previous_(child_owner) {
+  child_owner = tag;
+}
+
+ChildOwnerScope::~ChildOwnerScope() {
+  child_owner = previous_;
+}
+
+std::uint64_t current_child_owner() {
+  return child_owner;
+}
+
+void end_children_of(std::uint64_t tag) {
+  record().end_children(tag);
+}
+
+namespace detail {
+
+ChildRegistration::ChildRegistration(std::function<void()> end_tree)
+    : id_(record().add_child(current_child_owner(), std::move(end_tree))) {}
+
+ChildRegistration::~ChildRegistration() {
+  record().drop_child(id_);
+}
+
+void register_temp_dir(const std::string& path) {
+  record().add_dir(path);
+}
+
+void drop_temp_dir(const std::string& path) {
+  record().drop_dir(path);
+}
+
+}  // namespace detail
+
+}  // namespace platform

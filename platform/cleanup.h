@@ -1,0 +1,34 @@
+// One process-wide record of what the run made and must undo: children started by
+// run_and_collect and temporary directories made by create_temp_dir are registered when made
+// and dropped when gone, so that every way out of the program can end and remove what is left.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Ends every registered child with the processes it started and removes every registered
+// temporary directory. Safe from any thread and idempotent; a child registered afterwards is
+// ended as soon as it is registered, so that nothing new outlives a program that is closing.
+void end_all_children_and_remove_temp_dirs();
+
+// Children started while an owner tag is set on the calling thread carry that tag (threads
+// started through the runner's capturing-thread helper inherit it), so that the children of
+// one test can be ended without touching the others.
+class ChildOwnerScope {
+ public:
+  explicit ChildOwnerScope(std::uint64_t tag);
+  ~ChildOwnerScope();
+  ChildOwnerScope(const ChildOwnerScope&) = delete;
+  ChildOwnerScope& operator=(const ChildOwnerScope&) = delete;
+
+ private:
+  std::uint64_t previous_;
+};
+
+std::uint64_t current_child_owner();  // 0 when none
+
+// Ends the registered children that carry `tag`, with the processes they started.
+void end_children_of(std::uint64_t tag);
+
+}  // namespace platform
