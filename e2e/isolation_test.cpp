@@ -252,6 +252,23 @@ TEST(ProcessIsolation, TheShowcaseReportsMatchTheInProcessRun) {
   }
 }
 
+// The test that ends the process takes only itself down; tests run with
+// --include-ignored run in their child too.
+TEST(ProcessIsolation, AWholeRunWithATerminatingTestGivesACompleteDocument) {
+  const auto result =
+      run(kShowcase, {"-Zunstable-options", "--format", "junit", "--include-ignored", "--test-threads", "1"},
+          {{"ITEST_UNSTABLE", "1"}, {"ITEST_ISOLATION", "process"}, {"ITEST_STACK_SIZE", "33554432"}});
+  const std::string& xml = result.stdout_bytes;
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>", 0), 0u) << xml;
+  EXPECT_TRUE(xml.ends_with("</testsuite></testsuites>\n")) << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"ignored\" name=\"terminates\" time=\"0\"><failure message=\"test "
+                     "process ended by "),
+            std::string::npos)
+      << xml;
+  EXPECT_NE(xml.find("<testcase classname=\"stack\" name=\"large\" time=\"0\"/>"), std::string::npos) << xml;
+}
+
 TEST(ProcessIsolation, BenchmarksRunInTheirChildAsInBenchmarkMode) {
   const auto result = run(kShowcase, {"--bench", "bench::"}, {{"ITEST_ISOLATION", "process"}});
   const std::string& out = result.stdout_bytes;

@@ -73,8 +73,11 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
 
 void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,
                         const IsolatedChildRequest& request) {
-  const TestDescriptor* test = find_test(tests, request.test_name);
-  if (test == nullptr) std::_Exit(kNoSuchTest);
+  const TestDescriptor* found = find_test(tests, request.test_name);
+  if (found == nullptr) std::_Exit(kNoSuchTest);
+  // The parent has decided to run it (--ignored, --include-ignored).
+  TestDescriptor test = *found;
+  test.ignore = false;
   // The parent captures: here output goes straight out, in the order written.
   RunOptions child_options = options;
   child_options.no_capture = true;
@@ -84,7 +87,7 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
 
   auto queue = std::make_shared<CompletionQueue>();
   std::optional<WorkerHandle> worker =
-      launch_test(child_options, WorkerSettings::from(child_options), false, 0, *test, queue);
+      launch_test(child_options, WorkerSettings::from(child_options), false, 0, test, queue);
   TestCompletion completion = *queue->pop_until(std::nullopt);
   join_worker(worker, completion);
 
