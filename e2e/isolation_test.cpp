@@ -229,6 +229,7 @@ TEST(Settings, BadValuesEndTheRunWithOneErrorLine) {
 std::string normalised(std::string report) {
   report = std::regex_replace(report, std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>");
   report = std::regex_replace(report, std::regex(R"("exec_time": [0-9.]+)"), R"("exec_time": <time>)");
+  report = std::regex_replace(report, std::regex(R"( <\d+\.\d{3}s>)"), " <time>");
   return std::regex_replace(report, std::regex(R"(thread '([^']*)' \(\d+\))"), "thread '$1' (<id>)");
 }
 
@@ -262,8 +263,8 @@ TEST(ProcessIsolation, AWholeRunWithATerminatingTestGivesACompleteDocument) {
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>", 0), 0u) << xml;
   EXPECT_TRUE(xml.ends_with("</testsuite></testsuites>\n")) << xml;
-  EXPECT_NE(xml.find("<testcase classname=\"ignored\" name=\"terminates\" time=\"0\"><failure message=\"test "
-                     "process ended by "),
+  EXPECT_NE(xml.find("<testcase classname=\"ignored\" name=\"terminates\" time=\"0\"><failure message=\"" +
+                     kAbortEnding + "\""),
             std::string::npos)
       << xml;
   EXPECT_NE(xml.find("<testcase classname=\"stack\" name=\"large\" time=\"0\"/>"), std::string::npos) << xml;
