@@ -23,3 +23,11 @@ if(NOT CMAKE_CROSSCOMPILING)
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_output_failures.sh $<TARGET_FILE:showcase>)
   set_tests_properties(showcase_output_failures PROPERTIES LABELS "e2e" TIMEOUT 60)
 endif()
+
+# Report files and the test engines' protocol (sharding, status files).
+itest_add_gtest(report_files_e2e_test SOURCES report_files_e2e_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(report_files_e2e_test PRIVATE "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\"")
+add_dependencies(report_files_e2e_test showcase)
+itest_add_gtest(engine_protocol_e2e_test SOURCES engine_protocol_e2e_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(engine_protocol_e2e_test PRIVATE "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\"")
+add_dependencies(engine_protocol_e2e_test showcase)

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/cleanup_detail.h"
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/files_detail.h"
 #include "platform/temp_dir_detail.h"
@@ -51,7 +52,10 @@ TempDir::~TempDir() {
 }
 
 Result<TempDir> create_temp_dir() {
-  return detail::create_temp_dir_in(system_temp_dir(), detail::random_temp_name);
+  // A test engine (Bazel) gives each test a private folder of its own.
+  const std::optional<std::string> engine_dir = get_env("TEST_TMPDIR");
+  const std::string base = engine_dir && !engine_dir->empty() ? *engine_dir : system_temp_dir();
+  return detail::create_temp_dir_in(base, detail::random_temp_name);
 }
 
 }  // namespace platform

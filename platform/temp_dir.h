@@ -22,7 +22,8 @@ class TempDir {
   std::string path_;
 };
 
-// Creates "{system temp dir}/.tmpXXXXXX" (6 random ASCII letters or digits),
+// Creates "{base}/.tmpXXXXXX" (6 random ASCII letters or digits), where base
+// is TEST_TMPDIR when a test engine sets it, else the system temp dir;
 // exclusively, retrying on name clashes up to 65536 times; then fails with
 // AlreadyExists "too many temporary files exist" naming the base directory.
 // Mode 0700 on POSIX.

@@ -11,12 +11,14 @@
 #include "platform/signals.h"
 #include "runner/capture.h"
 #include "runner/cli.h"
+#include "runner/engine_protocol.h"
 #include "runner/execution.h"
 #include "runner/formatters/factory.h"
 #include "runner/isolation_child.h"
 #include "runner/isolation_settings.h"
 #include "runner/listing.h"
 #include "runner/panic.h"
+#include "runner/report_files.h"
 #include "runner/terminate_hook.h"
 
 namespace runner {
@@ -25,6 +27,7 @@ namespace {
 constexpr int kFailureStatus = 101;
 
 [[noreturn]] void exit_with_failure() {
+  end_engine_protocol(process_environment());
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -52,8 +55,11 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
   return copies;
 }
 
-// Runs the tests; true when every one passed.
+// Runs the tests; true when every one passed. Report files are opened before
+// the first test starts and moved into place when the run has ended.
 bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
+  OpenedReportFiles files = open_report_files(process_environment(), options.show_output);
+  if (!files.error.empty()) fail_with_error_line(files.error);
   std::optional<CaptureRouting> routing;
   std::optional<TerminateHook> hook;
   if (!options.no_capture) {
@@ -67,9 +73,13 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   auto isolation = read_isolation_settings(context.env);
   if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
   context.isolation = std::get<IsolationSettings>(isolation);
+  context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
-  if (verdict.error)
+  if (verdict.error) {
+    files.files.clear();  // removes the unfinished documents
     fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
+  }
+  if (std::string error = files.complete_all(); !error.empty()) fail_with_error_line(error);
   return verdict.success;
 }
 
@@ -93,6 +103,8 @@ void dispatch(std::span<const TestDescriptor* const> registered) {
     case ParseOutcome::Kind::Rejected: fail_with_error_line(parsed.message);
     case ParseOutcome::Kind::Accepted: break;
   }
+  const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
+  if (!engine_error.empty()) fail_with_error_line(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
   if (auto child = take_isolated_child_request(process_environment()))
     run_isolated_child(parsed.options, tests, *child);
@@ -105,6 +117,9 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
+  // Before anything can fail, so that the engine learns that the program shards.
+  const std::string engine_error = begin_engine_protocol(process_environment());
+  if (!engine_error.empty()) fail_with_error_line(engine_error);
   try {
     dispatch(tests);
   } catch (...) {
@@ -112,6 +127,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
     exit_with_failure();
   }
+  end_engine_protocol(process_environment());
 }
 
 }  // namespace runner

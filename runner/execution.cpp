@@ -11,6 +11,7 @@
 #include "runner/log_file.h"
 #include "runner/log_lines.h"
 #include "runner/numeric_settings.h"
+#include "runner/report_fan_out.h"
 #include "runner/selection.h"
 #include "runner/worker.h"
 
@@ -213,7 +214,9 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
   std::unique_ptr<ReportFormatter> chosen =
       make_run_formatter(options, context.out, use_color, report_threads > 1, benchmark_name_width(tests));
-  ReportFormatter* report = context.report_override != nullptr ? context.report_override : chosen.get();
+  ReportFanOut fan_out(context.report_override != nullptr ? *context.report_override : *chosen,
+                       context.report_files);
+  ReportFormatter* report = &fan_out;
 
   RunSummary summary;
   summary.keep_successes = options.show_output;

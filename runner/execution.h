@@ -3,6 +3,7 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "platform/output_stream.h"
 #include "runner/completion_queue.h"
@@ -26,6 +27,8 @@ struct RunContext {
   IsolationSettings isolation{};
   // Replaces the report chosen by the format (tests observe the run with it).
   ReportFormatter* report_override = nullptr;
+  // Reports written to files, given every event after the console report.
+  std::vector<ReportFormatter*> report_files{};
 };
 
 // The number of tests run at once when the command line does not say:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/sharding.h"
 #include "runner/time_limits.h"
 
 namespace runner {
@@ -35,6 +36,8 @@ struct RunOptions {
   bool force_in_process = false;
   bool show_output = false;
   bool child_process_mode = false;
+  // This process's share of the selected tests; none runs them all.
+  std::optional<Shard> shard;
 };
 
 }  // namespace runner

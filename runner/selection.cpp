@@ -57,6 +57,7 @@ std::vector<TestDescriptor> select_tests(const RunOptions& options, std::span<co
     selected.push_back(test);
     if (options.ignored_mode != IgnoredMode::Exclude) selected.back().ignore = false;
   }
+  if (options.shard) keep_shard(*options.shard, selected);
   return selected;
 }
 

@@ -22,8 +22,8 @@ struct RunPlan {
 };
 
 // Applies the name filters, the skips, the must-panic exclusion and the
-// ignored mode; keeps registration order. An entry whose ignored flag the
-// mode cleared is a copy with `ignore` false.
+// ignored mode, then keeps this process's shard; keeps registration order.
+// An entry whose ignored flag the mode cleared is a copy with `ignore` false.
 std::vector<TestDescriptor> select_tests(const RunOptions& options, std::span<const TestDescriptor> tests);
 
 // Selects, splits plain tests from measured benchmarks and shuffles the plain

@@ -1,0 +1,49 @@
+// The intake suite under a test engine: its temporary homes go into the
+// engine's per-test folder (TEST_TMPDIR) and are gone after the run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(IntakeUnderAnEngine, HomesAreMadeInTheEnginesTemporaryFolder) {
+  auto scratch = platform::create_temp_dir();
+  ASSERT_TRUE(scratch.ok());
+  const std::string engine_tmp = platform::join_path(scratch.value().path(), "engine_tmp");
+  const std::string record = platform::join_path(scratch.value().path(), "record");
+  ASSERT_TRUE(platform::create_dir_all(engine_tmp).ok());
+  ASSERT_TRUE(platform::create_dir_all(record).ok());
+
+  platform::Command command{INTAKE_SUITE_PATH,
+                            {"--exact", "stdin_body_accepted"},
+                            {{"ITEST_BIN_EXE_pellix", FAKE_PELLIX_PATH},
+                             {"FAKE_PELLIX_RECORD_DIR", record},
+                             {"FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED"},
+                             {"TEST_TMPDIR", engine_tmp}},
+                            std::nullopt};
+  auto result = platform::run_and_collect(command);
+  ASSERT_TRUE(result.ok()) << result.error().debug_description();
+  EXPECT_EQ(result.value().exit_code, 0u) << result.value().stdout_bytes;
+
+  // The tool saw its home inside the engine's folder.
+  const std::string env = read_file(platform::join_path(record, "env"));
+  EXPECT_NE(env.find("HOME=" + engine_tmp + platform::kPathSeparator + ".tmp"), std::string::npos) << env;
+  // And the home is gone.
+  EXPECT_TRUE(std::filesystem::is_empty(engine_tmp));
+}
+
+}  // namespace

@@ -1,0 +1,124 @@
+// Black-box tests of the report files: the JUnit document and the JSON event
+// stream written to files beside the console report, moved into place whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/process.h"
+#include "platform/temp_dir.h"
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kShowcase = SHOWCASE_PATH;
+
+platform::RunResult run(std::vector<std::string> args, Env env) {
+  env.emplace_back("ITEST_UNSTABLE", "1");
+  platform::Command command{kShowcase, std::move(args), std::move(env), std::nullopt};
+  auto result = platform::run_and_collect(command);
+  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
+  return result.ok() ? result.value() : platform::RunResult{};
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Run times differ between two runs.
+std::string without_times(const std::string& report) {
+  const std::string times = std::regex_replace(report, std::regex(R"(time="[0-9.]+")"), "time=\"T\"");
+  return std::regex_replace(times, std::regex(R"("exec_time": [0-9.e-]+)"), "\"exec_time\": T");
+}
+
+// A serial selection with every kind of result: passes, failures with
+// output, an ignored test.
+const std::vector<std::string> kSelection = {"--test-threads", "1", "pass::", "fail::", "ignored::plain",
+                                             "--show-output"};
+
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+class ReportFiles : public ::testing::Test {
+ protected:
+  std::string path(const std::string& name) const { return platform::join_path(dir_.path(), name); }
+  platform::TempDir dir_ = std::move(platform::create_temp_dir().value());
+};
+
+TEST_F(ReportFiles, HoldTheDocumentsTheFormatsPrintWhileStdoutKeepsItsReport) {
+  const auto console = run(kSelection, {});
+  const auto junit = run(with(kSelection, {"-Zunstable-options", "--format", "junit"}), {});
+  const auto json = run(with(kSelection, {"-Zunstable-options", "--format", "json"}), {});
+  for (const std::string setting : {"ITEST_JUNIT_FILE", "XML_OUTPUT_FILE"}) {
+    const auto result =
+        run(kSelection, {{setting, path("report.xml")}, {"ITEST_JSON_FILE", path("events.jsonl")}});
+    EXPECT_EQ(result.exit_code, 101u) << setting;
+    EXPECT_EQ(result.stderr_bytes, "") << setting;
+    EXPECT_EQ(std::regex_replace(result.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""),
+              std::regex_replace(console.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""))
+        << setting;
+    EXPECT_EQ(without_times(read_file(path("report.xml"))), without_times(junit.stdout_bytes)) << setting;
+    EXPECT_EQ(without_times(read_file(path("events.jsonl"))), without_times(json.stdout_bytes)) << setting;
+    // Nothing else is left in the folder: the temporary files were renamed.
+    EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"events.jsonl", "report.xml"})) << setting;
+  }
+}
+
+TEST_F(ReportFiles, ReplaceAnEarlierFile) {
+  ASSERT_TRUE(
+      platform::write_file(path("report.xml"), "an earlier, much longer document that must go\n").ok());
+  EXPECT_EQ(run({"pass::plain"}, {{"ITEST_JUNIT_FILE", path("report.xml")}}).exit_code, 0u);
+  const std::string document = read_file(path("report.xml"));
+  EXPECT_EQ(document.rfind("<?xml", 0), 0u) << document;
+  EXPECT_EQ(document.find("earlier"), std::string::npos) << document;
+}
+
+TEST_F(ReportFiles, AnUnwritablePathStopsTheProgramBeforeAnyTestStarts) {
+  ASSERT_TRUE(platform::create_dir_all(path("a_folder")).ok());
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"ITEST_JUNIT_FILE", path("missing_folder") + "/report.xml"},
+      {"ITEST_JSON_FILE", path("a_folder")},
+      {"XML_OUTPUT_FILE", ""},
+  };
+  for (const auto& [setting, value] : cases) {
+    const auto result = run({"pass::"}, {{setting, value}});
+    EXPECT_EQ(result.exit_code, 101u) << setting;
+    EXPECT_EQ(result.stdout_bytes, "") << setting;  // no test started
+    EXPECT_EQ(result.stderr_bytes.rfind("error: ", 0), 0u) << result.stderr_bytes;
+    EXPECT_EQ(std::count(result.stderr_bytes.begin(), result.stderr_bytes.end(), '\n'), 1)
+        << result.stderr_bytes;
+    EXPECT_NE(result.stderr_bytes.find(setting), std::string::npos) << result.stderr_bytes;
+    EXPECT_NE(result.stderr_bytes.find("\"" + value + "\""), std::string::npos) << result.stderr_bytes;
+  }
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"a_folder"}));
+}
+
+TEST_F(ReportFiles, ARunThatEndsWithAFatalErrorLeavesNoFile) {
+  // The thread-count setting is read once the run has begun.
+  const auto result =
+      run({"pass::"}, {{"ITEST_JUNIT_FILE", path("report.xml")}, {"ITEST_TEST_THREADS", "0"}});
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_TRUE(names_in(dir_.path()).empty());
+}
+
+}  // namespace
