@@ -22,12 +22,16 @@ isolated --format json --show-output >"$work/isolated.jsonl"
 isolated --format junit --show-output >"$work/isolated.xml"
 ITEST_TEST_TIMEOUT=1 run --test-threads 1 --format json hang::sleeps pass:: >"$work/stopped.jsonl"
 ITEST_TEST_TIMEOUT=1 run --test-threads 1 --format junit hang::sleeps pass:: >"$work/stopped.xml"
+# In one process a crash ends the run; the report files are completed on the way out.
+ITEST_JUNIT_FILE=$work/crashed.xml ITEST_JSON_FILE=$work/crashed.jsonl \
+  "$faults" --test-threads 1 crash::segfault pass::plain >/dev/null 2>&1 || true
 
 "$here/../scripts/check-reports" --schema "$schema" \
-  --json "$work/isolated.jsonl" --json "$work/stopped.jsonl" --junit "$work/isolated.xml"
-# A stopped run counts the tests it planned, as fail-fast does, so only the schema applies.
-xmllint --noout --schema "$schema" "$work/stopped.xml"
-jq -e . "$work/isolated.jsonl" "$work/stopped.jsonl" >/dev/null
+  --json "$work/isolated.jsonl" --json "$work/stopped.jsonl" --junit "$work/isolated.xml" \
+  --json "$work/crashed.jsonl"
+# A stopped or crashed run counts the tests it planned, as fail-fast does, so only the schema applies.
+xmllint --noout --schema "$schema" "$work/stopped.xml" "$work/crashed.xml"
+jq -e . "$work/isolated.jsonl" "$work/stopped.jsonl" "$work/crashed.jsonl" >/dev/null
 
 /usr/bin/python3 - "$work" <<'PY'
 import json, sys

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -206,6 +207,57 @@ TEST(ThreadModeTimeLimit, EndsTheRunLikeFailFastWithCompleteReports) {
       << parallel.stdout_bytes;
 }
 
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// Without isolation a crash takes the process down, but the report files are
+// completed on the way out with the test that ended the run failed.
+TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
+  struct Case {
+    std::string test;
+    std::string ending;
+  };
+  const std::vector<Case> cases = {
+      {"crash::segfault", kSegfaultEnding.substr(std::string("test process ended by ").size())},
+      {"crash::terminate", "std::terminate"},
+      {"crash::stack_overflow", kOverflowEnding.substr(std::string("test process ended by ").size())},
+  };
+  for (const Case& c : cases) {
+    auto dir = std::move(platform::create_temp_dir().value());
+    const std::string junit = dir.path() + "/report.xml";
+    const std::string json = dir.path() + "/report.jsonl";
+    const auto result = run(kFaults, {"--test-threads", "1", "pass::plain", c.test},
+                            {{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}, kLetCrashesHappen});
+    EXPECT_NE(result.exit_code, 0u) << c.test;
+    EXPECT_NE(result.exit_code, 101u) << c.test;
+    EXPECT_NE(result.stderr_bytes.find("error: the test `" + c.test + "` ended the run (" + c.ending +
+                                       "); the report files hold it as failed\n"),
+              std::string::npos)
+        << c.test << "\n"
+        << result.stderr_bytes;
+    const std::string xml = read_file(junit);
+    const auto [class_name, name] = std::pair(c.test.substr(0, 5), c.test.substr(7));
+    EXPECT_NE(
+        xml.find("<testcase classname=\"" + class_name + "\" name=\"" + name +
+                 "\" time=\"0\"><failure message=\"the process ended during this test: " + c.ending + "\""),
+        std::string::npos)
+        << c.test << "\n"
+        << xml;
+    EXPECT_TRUE(xml.ends_with("</testsuite></testsuites>\n")) << c.test << "\n" << xml;
+    // The crashing test sorts first: nothing else ran.
+    EXPECT_TRUE(read_file(json).ends_with(
+        R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
+        R"("filtered_out": 10 })"
+        "\n"))
+        << c.test << "\n"
+        << read_file(json);
+    // Nothing but the two documents: no temporary file is left beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.test;
+  }
+}
+
 TEST(Settings, BadValuesEndTheRunWithOneErrorLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"ITEST_ISOLATION", "fork"},   {"ITEST_TEST_TIMEOUT", "0"},  {"ITEST_TEST_TIMEOUT", "-1"},
@@ -238,10 +290,10 @@ TEST(ProcessIsolation, TheShowcaseReportsMatchTheInProcessRun) {
       "--test-threads", "1",       "pass::",  "fail::", "ignored::plain", "ignored::with_message",
       "panic::",        "names::", "kinds::", "doc_",   "bench::never"};
   for (const std::vector<std::string>& format : {std::vector<std::string>{},
-                                                {"-q"},
-                                                {"-Zunstable-options", "--format", "json"},
-                                                {"-Zunstable-options", "--format", "junit"},
-                                                {"--show-output", "--report-time", "-Zunstable-options"}}) {
+                                                 {"-q"},
+                                                 {"-Zunstable-options", "--format", "json"},
+                                                 {"-Zunstable-options", "--format", "junit"},
+                                                 {"--show-output", "--report-time", "-Zunstable-options"}}) {
     std::vector<std::string> args = selection;
     args.insert(args.end(), format.begin(), format.end());
     const auto in_process = run(kShowcase, args, {{"ITEST_UNSTABLE", "1"}});

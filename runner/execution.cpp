@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/cleanup.h"
+#include "runner/dying_run.h"
 #include "runner/formatters/factory.h"
 #include "runner/formatters/use_color.h"
 #include "runner/isolation_parent.h"
@@ -40,8 +41,8 @@ std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
 class Run {
  public:
   Run(const RunOptions& options, RunContext& context, ReportFormatter& report, RunSummary& summary,
-      std::shared_ptr<const IsolatedChildren> isolation)
-      : options_(options), context_(context), report_(report), summary_(summary) {
+      std::shared_ptr<const IsolatedChildren> isolation, DyingRunWatch* watch)
+      : options_(options), context_(context), report_(report), summary_(summary), watch_(watch) {
     worker_settings_.retries = context.isolation.retries;
     // A child ends at the time limit by itself; in this process the run loop watches it.
     if (isolation) {
@@ -59,8 +60,7 @@ class Run {
   IoError run_benchmarks(const std::vector<TestDescriptor>& benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
       if (IoError error = report_.test_started(benchmarks[i])) return error;
-      std::optional<WorkerHandle> worker =
-          launch_test(options_, worker_settings_, false, first_index + i, benchmarks[i], queue_);
+      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], false);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
@@ -72,6 +72,11 @@ class Run {
   bool force_ignore() const { return !options_.tests_enabled; }
   bool stops_run(const TestCompletion& completion) const {
     return options_.fail_fast && completion.outcome.is_failure();
+  }
+
+  std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, bool ignore) {
+    if (watch_ != nullptr) watch_->test_started(index, test, summary_);
+    return launch_test(options_, worker_settings_, ignore, index, test, queue_);
   }
 
   std::optional<RunClock::TimePoint> time_limit_from_now() {
@@ -104,6 +109,7 @@ class Run {
       return error;
     }
     summary_.record(completion.descriptor, completion.outcome, std::move(completion.output));
+    if (watch_ != nullptr) watch_->test_finished(completion.index, summary_);
     return {};
   }
 
@@ -111,8 +117,7 @@ class Run {
     for (std::size_t index = 0; index < tests.size(); ++index) {
       if (IoError error = report_.test_started(tests[index])) return error;
       const auto limit = time_limit_from_now();
-      std::optional<WorkerHandle> worker =
-          launch_test(options_, worker_settings_, force_ignore(), index, tests[index], queue_);
+      std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
       std::optional<TestCompletion> arrived = context_.clock.wait(*queue_, limit);
       if (!arrived) {
         stopped = true;
@@ -147,8 +152,7 @@ class Run {
         const auto due = context_.clock.now() + kLongRunningNotice;
         const auto limit = time_limit_from_now();
         if ((error = report_.test_started(tests[index]))) break;
-        running.emplace(index,
-                        launch_test(options_, worker_settings_, force_ignore(), index, tests[index], queue_));
+        running.emplace(index, launch(index, tests[index], force_ignore()));
         notices.push_back({index, due});
         if (limit) limits.push_back({index, *limit});
       }
@@ -197,6 +201,7 @@ class Run {
   ReportFormatter& report_;
   RunSummary& summary_;
   std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
+  DyingRunWatch* watch_;
   WorkerSettings worker_settings_ = WorkerSettings::from(options_);
   std::optional<TestTimeout> in_process_timeout_;
 };
@@ -240,7 +245,10 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     isolation = std::move(created.value());
   }
   const std::size_t threads = thread_count(options, context);
-  Run run(options, context, *report, summary, std::move(isolation));
+  // A test in this process can take it down: the report files are then completed on the way out.
+  std::optional<DyingRunWatch> watch;
+  if (!isolation && !context.report_files.empty()) watch.emplace();
+  Run run(options, context, *report, summary, std::move(isolation), watch ? &*watch : nullptr);
   bool stopped = false;
   if (IoError error = run.run_plain_tests(plan.plain_tests, threads, stopped)) return {error, false};
   if (options.benchmark_mode && !stopped) {

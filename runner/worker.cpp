@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "platform/cleanup.h"
+#include "platform/fatal_signals.h"
 #include "runner/bench_run.h"
 #include "runner/capture.h"
+#include "runner/dying_run.h"
 #include "runner/isolation_parent.h"
 #include "runner/number_reading.h"
 #include "runner/outcome.h"
@@ -78,6 +80,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   }
   // Measured on the calling thread, unless a child process measures it.
   if (test.run.kind == RunFunction::Kind::Benchmark && options.benchmark_mode && !settings.isolation) {
+    CurrentTestScope current(test);
     queue->push(run_with_retries(settings.retries,
                                  [&](std::uint32_t) { return run_benchmark(options, index, test); }));
     return std::nullopt;
@@ -88,6 +91,8 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   // outlive the run that started it.
   auto body = [settings, index, test, queue, failed_after, live_output] {
     set_current_thread_name(std::string(test.name));
+    CurrentTestScope current(test);
+    if (dying_run_watched()) platform::use_alternate_signal_stack();
     // Children the test starts carry its tag, so that a run stopped at its
     // time limit can end them.
     platform::ChildOwnerScope owner(child_owner_tag(index));
@@ -108,6 +113,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   if (thread.error().kind != platform::ErrorKind::WouldBlock) {
     panic("failed to spawn thread to run test: " + thread.error().message);
   }
+  CurrentTestScope current(test);
   queue->push(run_attempts(settings, index, test, nullptr));
   return std::nullopt;
 }
