@@ -91,7 +91,8 @@ void list(const RunOptions& options, std::span<const TestDescriptor> tests) {
   }
 }
 
-void dispatch(std::span<const TestDescriptor* const> registered) {
+void dispatch(std::span<const TestDescriptor* const> registered,
+              const std::optional<IsolatedChildRequest>& child) {
   auto arguments = platform::command_line_arguments();
   if (!arguments.ok())
     fail_with_error_line("the command line is not valid text: " + arguments.error().message);
@@ -106,8 +107,7 @@ void dispatch(std::span<const TestDescriptor* const> registered) {
   const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
   if (!engine_error.empty()) fail_with_error_line(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
-  if (auto child = take_isolated_child_request(process_environment()))
-    run_isolated_child(parsed.options, tests, *child);
+  if (child) run_isolated_child(parsed.options, tests, *child);
   if (!run(parsed.options, tests)) exit_with_failure();
 }
 
@@ -117,11 +117,14 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
+  // A child of an isolated run runs one test for its parent, which alone
+  // speaks the engine's protocol.
+  const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   // Before anything can fail, so that the engine learns that the program shards.
-  const std::string engine_error = begin_engine_protocol(process_environment());
+  const std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
   if (!engine_error.empty()) fail_with_error_line(engine_error);
   try {
-    dispatch(tests);
+    dispatch(tests, child);
   } catch (...) {
     // A fatal runner error: the main thread's panic report, then status 101.
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
