@@ -223,6 +223,7 @@ TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
       {"crash::segfault", kSegfaultEnding.substr(std::string("test process ended by ").size())},
       {"crash::terminate", "std::terminate"},
       {"crash::stack_overflow", kOverflowEnding.substr(std::string("test process ended by ").size())},
+      {"crash::exit_zero", "exit() called during the test"},
   };
   for (const Case& c : cases) {
     auto dir = std::move(platform::create_temp_dir().value());
@@ -230,8 +231,12 @@ TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
     const std::string json = dir.path() + "/report.jsonl";
     const auto result = run(kFaults, {"--test-threads", "1", "pass::plain", c.test},
                             {{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}, kLetCrashesHappen});
-    EXPECT_NE(result.exit_code, 0u) << c.test;
-    EXPECT_NE(result.exit_code, 101u) << c.test;
+    if (c.test == "crash::exit_zero") {
+      EXPECT_EQ(result.exit_code, 101u);
+    } else {
+      EXPECT_NE(result.exit_code, 0u) << c.test;
+      EXPECT_NE(result.exit_code, 101u) << c.test;
+    }
     EXPECT_NE(result.stderr_bytes.find("error: the test `" + c.test + "` ended the run (" + c.ending +
                                        "); the report files hold it as failed\n"),
               std::string::npos)
@@ -255,6 +260,15 @@ TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
         << read_file(json);
     // Nothing but the two documents: no temporary file is left beside them.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2) << c.test;
+  }
+}
+
+// exit(0) inside a test would otherwise end the run with status 0: a pass.
+TEST(ThreadModeCrash, ATestThatCallsExitFailsTheRun) {
+  for (const std::string test : {"crash::exit_zero", "crash::exit_three"}) {
+    const auto result = run(kFaults, {"--test-threads", "1", test});
+    EXPECT_EQ(result.exit_code, 101u) << test;
+    EXPECT_EQ(result.stderr_bytes, "error: the test `" + test + "` called exit() during the run\n") << test;
   }
 }
 

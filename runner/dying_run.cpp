@@ -1,6 +1,7 @@
 #include "runner/dying_run.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <string>
@@ -36,6 +37,21 @@ RunSummary counts_of(const RunSummary& summary) {
 
 void on_fatal(const std::string& ending) {
   complete_reports_of_dying_run(ending);
+}
+
+constexpr int kFailureStatus = 101;
+std::atomic<bool> run_in_progress{false};
+
+void on_exit_during_run() {
+  if (!run_in_progress.load()) return;
+  if (dying_run_watched()) {
+    complete_reports_of_dying_run("exit() called during the test");
+  } else {
+    const std::string who =
+        current_test != nullptr ? "the test `" + std::string(current_test->name) + "`" : "a test";
+    (void)platform::standard_error().write("error: " + who + " called exit() during the run\n");
+  }
+  std::_Exit(kFailureStatus);
 }
 
 }  // namespace
@@ -74,6 +90,16 @@ CurrentTestScope::CurrentTestScope(const TestDescriptor& test) : previous_(curre
 
 CurrentTestScope::~CurrentTestScope() {
   current_test = previous_;
+}
+
+ExitDuringRunGuard::ExitDuringRunGuard() {
+  static std::once_flag registered;
+  std::call_once(registered, [] { std::atexit(on_exit_during_run); });
+  run_in_progress.store(true);
+}
+
+ExitDuringRunGuard::~ExitDuringRunGuard() {
+  run_in_progress.store(false);
 }
 
 void complete_reports_of_dying_run(std::string_view ending) {

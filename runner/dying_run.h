@@ -42,6 +42,19 @@ class CurrentTestScope {
   const TestDescriptor* previous_;
 };
 
+// While it lives, a test that calls exit() ends the process with status 101
+// and a line on standard error naming it, instead of with the status it gave
+// (exit(0) would otherwise pass the run); report files being watched are
+// completed with it failed. Not in the child of an isolated run, whose parent
+// reports such an ending itself.
+class ExitDuringRunGuard {
+ public:
+  ExitDuringRunGuard();
+  ~ExitDuringRunGuard();
+  ExitDuringRunGuard(const ExitDuringRunGuard&) = delete;
+  ExitDuringRunGuard& operator=(const ExitDuringRunGuard&) = delete;
+};
+
 // For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)").
 void complete_reports_of_dying_run(std::string_view ending);
 

@@ -248,6 +248,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   // A test in this process can take it down: the report files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
   if (!isolation && !context.report_files.empty()) watch.emplace();
+  ExitDuringRunGuard exit_guard;
   Run run(options, context, *report, summary, std::move(isolation), watch ? &*watch : nullptr);
   bool stopped = false;
   if (IoError error = run.run_plain_tests(plan.plain_tests, threads, stopped)) return {error, false};
