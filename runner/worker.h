@@ -29,8 +29,6 @@ class IsolatedChildren;
 // per process; 2 MiB when unset or invalid; 0 leaves it to the system.
 std::size_t worker_stack_size();
 
-// Runs a test body on the calling thread, capturing its output unless
-// capture is off, and returns its completion.
 // What a worker reads of the options: small enough to copy into every
 // worker, which may outlive the run after a fail-fast stop.
 struct WorkerSettings {
@@ -46,10 +44,14 @@ struct WorkerSettings {
   }
 };
 
-// Captures into `live_output` when given (emptied first), else into a buffer of its own.
+// Runs a test body on the calling thread, capturing its output unless
+// capture is off (into `live_output` when given, emptied first), and returns
+// its completion.
 TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
                                CaptureBuffer* live_output = nullptr);
 
+// Starts every attempt of a test (in child processes when the settings say so)
+// on a worker thread; the completion goes to `queue`.
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
                                         bool force_ignore, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue);
