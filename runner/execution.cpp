@@ -49,6 +49,7 @@ class Run {
       worker_settings_.isolation = std::move(isolation);
     } else {
       in_process_timeout_ = context.isolation.timeout;
+      worker_settings_.keep_live_output = in_process_timeout_.has_value();
     }
   }
 

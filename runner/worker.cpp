@@ -30,10 +30,13 @@ TestResult call_run_function(const TestDescriptor& test) {
 // Every attempt of one test, in a child process or on the calling thread.
 TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
                             CaptureBuffer* live_output) {
-  return run_with_retries(settings.retries, [&](std::uint32_t attempt) {
-    if (settings.isolation) return settings.isolation->run(index, attempt, test);
+  const auto attempt = [&](std::uint32_t number) {
+    if (settings.isolation) return settings.isolation->run(index, number, test);
     return run_worker_body(settings, index, test, live_output);
-  });
+  };
+  // The common case without reruns stays a plain call.
+  if (settings.retries == 0) return attempt(1);
+  return run_with_retries(settings.retries, attempt);
 }
 
 }  // namespace
@@ -86,7 +89,8 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
     return std::nullopt;
   }
   auto failed_after = std::make_shared<std::atomic<bool>>(false);
-  auto live_output = settings.no_capture ? nullptr : std::make_shared<CaptureBuffer>();
+  std::shared_ptr<CaptureBuffer> live_output;
+  if (settings.keep_live_output && !settings.no_capture) live_output = std::make_shared<CaptureBuffer>();
   // The worker owns copies of what it reads: after a fail-fast stop it may
   // outlive the run that started it.
   auto body = [settings, index, test, queue, failed_after, live_output] {

@@ -19,7 +19,7 @@ struct WorkerHandle {
   // Set when the worker failed after it had sent its completion.
   std::shared_ptr<std::atomic<bool>> failed_after_completion;
   // What the test has printed so far, for a report of a test that never ends;
-  // null without capture.
+  // null without capture or when the settings do not ask for it.
   std::shared_ptr<CaptureBuffer> live_output;
 };
 
@@ -38,9 +38,11 @@ struct WorkerSettings {
   std::uint32_t retries = 0;
   // Set when every attempt runs in a child process of this program.
   std::shared_ptr<const IsolatedChildren> isolation;
+  // The run may need a test's output before the test ends (at a time limit).
+  bool keep_live_output = false;
 
   static WorkerSettings from(const RunOptions& options) {
-    return {options.no_capture, options.time_limits, 0, nullptr};
+    return {options.no_capture, options.time_limits, 0, nullptr, false};
   }
 };
 
