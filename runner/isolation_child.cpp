@@ -42,12 +42,14 @@ class DirectBuffer final : public std::streambuf {
   platform::OutputStream& out_;
 };
 
+// Never destroyed: a test that calls exit() runs the static destructors while
+// the streams still write through these buffers.
 void write_standard_streams_directly() {
-  static DirectBuffer out(platform::standard_output());
-  static DirectBuffer err(platform::standard_error());
-  std::cout.rdbuf(&out);
-  std::cerr.rdbuf(&err);
-  std::clog.rdbuf(&err);
+  static DirectBuffer* const out = new DirectBuffer(platform::standard_output());
+  static DirectBuffer* const err = new DirectBuffer(platform::standard_error());
+  std::cout.rdbuf(out);
+  std::cerr.rdbuf(err);
+  std::clog.rdbuf(err);
 }
 
 const TestDescriptor* find_test(std::span<const TestDescriptor> tests, std::string_view name) {
