@@ -23,7 +23,10 @@ const std::string kShowcase = SHOWCASE_PATH;
 
 platform::RunResult run(std::vector<std::string> args, Env env) {
   env.emplace_back("ITEST_UNSTABLE", "1");
-  platform::Command command{kShowcase, std::move(args), std::move(env), std::nullopt};
+  platform::Command command;
+  command.program = kShowcase;
+  command.args = std::move(args);
+  command.env_overrides = std::move(env);
   auto result = platform::run_and_collect(command);
   if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
   return result.ok() ? result.value() : platform::RunResult{};

@@ -28,13 +28,13 @@ TEST(IntakeUnderAnEngine, HomesAreMadeInTheEnginesTemporaryFolder) {
   ASSERT_TRUE(platform::create_dir_all(engine_tmp).ok());
   ASSERT_TRUE(platform::create_dir_all(record).ok());
 
-  platform::Command command{INTAKE_SUITE_PATH,
-                            {"--exact", "stdin_body_accepted"},
-                            {{"ITEST_BIN_EXE_pellix", FAKE_PELLIX_PATH},
-                             {"FAKE_PELLIX_RECORD_DIR", record},
-                             {"FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED"},
-                             {"TEST_TMPDIR", engine_tmp}},
-                            std::nullopt};
+  platform::Command command;
+  command.program = INTAKE_SUITE_PATH;
+  command.args = {"--exact", "stdin_body_accepted"};
+  command.env_overrides = {{"ITEST_BIN_EXE_pellix", FAKE_PELLIX_PATH},
+                           {"FAKE_PELLIX_RECORD_DIR", record},
+                           {"FAKE_PELLIX_STDERR", "NEW-ALARM-SCHEDULED"},
+                           {"TEST_TMPDIR", engine_tmp}};
   auto result = platform::run_and_collect(command);
   ASSERT_TRUE(result.ok()) << result.error().debug_description();
   EXPECT_EQ(result.value().exit_code, 0u) << result.value().stdout_bytes;

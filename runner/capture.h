@@ -24,6 +24,10 @@ class CaptureBuffer {
     std::lock_guard lock(mutex_);
     return bytes_;
   }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    bytes_.clear();
+  }
 
  private:
   mutable std::mutex mutex_;

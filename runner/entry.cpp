@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <variant>
 #include <vector>
 
 #include "platform/cleanup.h"
@@ -14,6 +15,8 @@
 #include "runner/engine_protocol.h"
 #include "runner/execution.h"
 #include "runner/formatters/factory.h"
+#include "runner/isolation_child.h"
+#include "runner/isolation_settings.h"
 #include "runner/listing.h"
 #include "runner/panic.h"
 #include "runner/report_files.h"
@@ -72,6 +75,9 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   SteadyRunClock clock;
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
+  auto isolation = read_isolation_settings(context.env);
+  if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
+  context.isolation = std::get<IsolationSettings>(isolation);
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error) {
@@ -90,7 +96,8 @@ void list(const RunOptions& options, std::span<const TestDescriptor> tests) {
   }
 }
 
-void dispatch(std::span<const TestDescriptor* const> registered) {
+void dispatch(std::span<const TestDescriptor* const> registered,
+              const std::optional<IsolatedChildRequest>& child) {
   auto arguments = platform::command_line_arguments();
   if (!arguments.ok())
     fail_with_error_line("the command line is not valid text: " + arguments.error().message);
@@ -105,6 +112,7 @@ void dispatch(std::span<const TestDescriptor* const> registered) {
   const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
   if (!engine_error.empty()) fail_with_error_line(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
+  if (child) run_isolated_child(parsed.options, tests, *child);
   if (!run(parsed.options, tests)) exit_with_failure();
 }
 
@@ -114,12 +122,15 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
+  // A child of an isolated run runs one test for its parent, which alone
+  // speaks the engine's protocol.
+  const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   // Before anything can fail, so that the engine learns that the program shards.
-  const std::string engine_error = begin_engine_protocol(process_environment());
+  const std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
   if (!engine_error.empty()) fail_with_error_line(engine_error);
   platform::end_cleanly_on_interrupt(interrupted_line);
   try {
-    dispatch(tests);
+    dispatch(tests, child);
   } catch (...) {
     // A fatal runner error: the main thread's panic report, then status 101.
     (void)platform::standard_error().write(panic_report(current_panic_payload()));

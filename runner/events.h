@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,24 +29,41 @@ struct BenchMeasurement {
   std::size_t mb_per_s = 0;
 };
 
+struct RerunHistory;
+
 struct TestOutcome {
   enum class Kind : std::uint8_t { Ok, Failed, FailedWithMessage, Ignored, TimeLimitExceeded, Measured };
   Kind kind = Kind::Ok;
   std::string message;           // FailedWithMessage only
   BenchMeasurement measurement;  // Measured only
+  // Only for a test that was run more than once.
+  std::shared_ptr<const RerunHistory> reruns;
 
-  static TestOutcome ok() { return {Kind::Ok, {}, {}}; }
-  static TestOutcome failed() { return {Kind::Failed, {}, {}}; }
+  static TestOutcome ok() { return {Kind::Ok, {}, {}, {}}; }
+  static TestOutcome failed() { return {Kind::Failed, {}, {}, {}}; }
   static TestOutcome failed_with_message(std::string text) {
-    return {Kind::FailedWithMessage, std::move(text), {}};
+    return {Kind::FailedWithMessage, std::move(text), {}, {}};
   }
-  static TestOutcome ignored() { return {Kind::Ignored, {}, {}}; }
-  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}}; }
-  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, m}; }
+  static TestOutcome ignored() { return {Kind::Ignored, {}, {}, {}}; }
+  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}, {}}; }
+  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, m, {}}; }
 
   bool is_failure() const {
     return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimeLimitExceeded;
   }
+};
+
+// A failed attempt of a test that was run again, with what it printed.
+struct FailedAttempt {
+  TestOutcome::Kind kind = TestOutcome::Kind::Failed;
+  std::string message;  // FailedWithMessage only
+  std::string output;
+};
+
+// How often a test ran, and the failures before its reported attempt.
+struct RerunHistory {
+  std::uint32_t attempts = 1;
+  std::vector<FailedAttempt> earlier_failures;
 };
 
 // A test together with the bytes it printed, as the closing sections show it.

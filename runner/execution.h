@@ -8,6 +8,7 @@
 #include "platform/output_stream.h"
 #include "runner/completion_queue.h"
 #include "runner/events.h"
+#include "runner/isolation_settings.h"
 #include "runner/options.h"
 #include "runner/settings.h"
 
@@ -22,6 +23,8 @@ struct RunContext {
   RunClock& clock;
   unsigned processor_count = 1;
   bool out_is_terminal = false;
+  // Process isolation, the hard time limit per test and reruns.
+  IsolationSettings isolation{};
   // Replaces the report chosen by the format (tests observe the run with it).
   ReportFormatter* report_override = nullptr;
   // Reports written to files, given every event after the console report.

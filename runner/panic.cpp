@@ -146,4 +146,12 @@ std::string panic_report(const PanicPayload& payload) {
   return report;
 }
 
+bool backtrace_hint_shown() {
+  return hint_shown.load();
+}
+
+void mark_backtrace_hint_shown() {
+  hint_shown.store(true);
+}
+
 }  // namespace runner

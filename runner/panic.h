@@ -59,4 +59,9 @@ void set_current_thread_name(std::string name);
 // them on after the first report of the process.
 std::string panic_report(const PanicPayload& payload);
 
+// Whether a report of this process has given the hint. The children of an
+// isolated run share their parent's, so that a run gives the hint once.
+bool backtrace_hint_shown();
+void mark_backtrace_hint_shown();
+
 }  // namespace runner

@@ -4,6 +4,7 @@
 
 #include "platform/output_stream.h"
 #include "runner/capture.h"
+#include "runner/dying_run.h"
 #include "runner/panic.h"
 
 namespace runner {
@@ -25,6 +26,7 @@ namespace {
     }
   }
   (void)platform::standard_error().write(panic_report(payload));
+  complete_reports_of_dying_run("std::terminate");
   std::abort();
 }
 

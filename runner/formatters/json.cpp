@@ -145,6 +145,7 @@ IoError JsonFormatter::test_finished(const TestDescriptor& test, const TestOutco
   } else if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message) {
     line.text("message", *test.ignore_message);
   }
+  if (outcome.reruns) line.count("attempts", outcome.reruns->attempts);
   return line.write_to(out_);
 }
 

@@ -25,6 +25,19 @@ std::string test_case_start(std::string_view class_name, std::string_view test_n
          xml_attribute_text(test_name) + "\" time=\"" + std::string(time) + "\"";
 }
 
+// The element for a failure of an attempt before the one that passed, the
+// way rerun-aware JUnit readers (Jenkins, Maven Surefire) take it.
+std::string flaky_failure(const FailedAttempt& failure) {
+  std::string element = "<flakyFailure";
+  if (failure.kind == TestOutcome::Kind::FailedWithMessage) {
+    element += " message=\"" + xml_attribute_text(failure.message) + "\"";
+  }
+  element +=
+      failure.kind == TestOutcome::Kind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  if (failure.output.empty()) return element + "/>";
+  return element + "><system-out>" + cdata_text(failure.output) + "</system-out></flakyFailure>";
+}
+
 }  // namespace
 
 IoError JunitFormatter::run_started(std::uint64_t, std::optional<std::uint64_t>) {
@@ -53,6 +66,19 @@ RunVerdict JunitFormatter::run_finished(const RunSummary& summary) {
           success};
 }
 
+IoError JunitFormatter::write_flaky_test_case(const StoredResult& result, const std::string& start) {
+  if (IoError error = out_.write(start + ">")) return error;
+  for (const FailedAttempt& failure : result.outcome.reruns->earlier_failures) {
+    if (IoError error = out_.write(flaky_failure(failure))) return error;
+  }
+  if (show_output_ && !result.captured.empty()) {
+    if (IoError error = write_pieces(out_, {"<system-out>", cdata_text(result.captured), "</system-out>"})) {
+      return error;
+    }
+  }
+  return out_.write("</testcase>");
+}
+
 IoError JunitFormatter::write_test_case(const StoredResult& result) {
   const auto [class_name, test_name] = junit_case_name(result.test.name, result.test.kind);
   const std::string time = seconds_text(result.duration);
@@ -60,6 +86,8 @@ IoError JunitFormatter::write_test_case(const StoredResult& result) {
 
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Ok:
+      if (result.outcome.reruns)
+        return write_flaky_test_case(result, test_case_start(class_name, test_name, time));
       if (!has_output || !show_output_)
         return write_pieces(out_, {test_case_start(class_name, test_name, time), "/>"});
       return write_pieces(out_, {test_case_start(class_name, test_name, time), "><system-out>",

@@ -37,6 +37,8 @@ class JunitFormatter final : public ReportFormatter {
   };
 
   IoError write_test_case(const StoredResult& result);
+  // A test that passed after failed attempts: those failures, then its own output.
+  IoError write_flaky_test_case(const StoredResult& result, const std::string& start);
 
   platform::OutputStream& out_;
   bool show_output_;

@@ -57,7 +57,11 @@ IoError PrettyFormatter::test_finished(const TestDescriptor& test, const TestOut
 IoError PrettyFormatter::write_result(const TestDescriptor& test, const TestOutcome& outcome) {
   using Kind = TestOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Ok: return out_.colored("ok", Color::Green);
+    case Kind::Ok:
+      if (auto error = out_.colored("ok", Color::Green)) return error;
+      if (!outcome.reruns) return {};
+      return out_.colored(" (flaky, passed on attempt " + std::to_string(outcome.reruns->attempts) + ")",
+                          Color::Yellow);
     case Kind::Failed:
     case Kind::FailedWithMessage: return out_.colored("FAILED", Color::Red);
     case Kind::Ignored:

@@ -1,0 +1,18 @@
+# Runs that survive faulty tests: the fault fixture and its black-box tests.
+add_executable(faults fixtures/faults.cpp)
+target_link_libraries(faults PRIVATE itest_runner)
+
+itest_target_path(FAULTS_FOR_TARGET "$<TARGET_FILE:faults>")
+itest_add_gtest(isolation_test SOURCES isolation_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(isolation_test PRIVATE
+  "FAULTS_PATH=\"${FAULTS_FOR_TARGET}\""
+  "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\"")
+add_dependencies(isolation_test faults showcase)
+
+# Real consumers of the reports of runs with crashing, hanging and flaky tests (native tools).
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME fault_report_consumers
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_fault_reports.sh $<TARGET_FILE:faults>
+            ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
+  set_tests_properties(fault_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
+endif()
