@@ -19,6 +19,10 @@
 namespace runner {
 namespace {
 
+IoError to_io_error(const platform::OsError& error) {
+  return {error.code, std::system_category()};
+}
+
 // The setting is read only when the command line gave no count.
 std::size_t thread_count(const RunOptions& options, const RunContext& context) {
   return options.thread_count ? *options.thread_count : default_thread_count(context);
