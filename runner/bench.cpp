@@ -7,28 +7,6 @@
 
 namespace runner {
 
-bool BenchSampler::record(std::chrono::nanoseconds batch_time) {
-  spent_ += batch_time;
-  const bool out_of_budget = spent_ >= limits_.budget;
-  if (warming_up_) {
-    if (batch_time < limits_.sample_target && !out_of_budget) {
-      // Aim a little past the target; grow at least by half, at most tenfold.
-      const double factor =
-          batch_time.count() > 0
-              ? std::clamp(1.2 * limits_.sample_target.count() / batch_time.count(), 1.5, 10.0)
-              : 10.0;
-      batch_size_ = std::max(batch_size_ + 1, static_cast<std::uint64_t>(batch_size_ * factor));
-      return false;
-    }
-    if (spent_ < limits_.warm_up) return false;
-    warming_up_ = false;
-    // Slow code has used up the budget while warming up: this batch is the only sample.
-    if (!out_of_budget) return false;
-  }
-  samples_.push_back(static_cast<double>(batch_time.count()) / static_cast<double>(batch_size_));
-  return samples_.size() >= limits_.sample_count || out_of_budget;
-}
-
 double sum(std::span<const double> samples) {
   // Partial sums that never overlap, so that no bit of any sample is lost.
   std::vector<double> partials;
@@ -89,10 +67,6 @@ double median(std::span<const double> samples) {
   return percentile(samples, 50.0);
 }
 
-SampleSummary summarize(std::span<const double> samples) {
-  return SampleSummary{sum(samples), sample_min(samples), sample_max(samples), median(samples)};
-}
-
 std::size_t mb_per_s(std::uint64_t bytes, double median) {
   constexpr double kBeyondU64 = 18446744073709551616.0;  // 2^64
   std::uint64_t whole_ns = 0;
@@ -106,3 +80,34 @@ std::size_t mb_per_s(std::uint64_t bytes, double median) {
 }
 
 }  // namespace runner
+
+namespace itest {
+
+bool BenchSampler::record(std::chrono::nanoseconds batch_time) {
+  spent_ += batch_time;
+  const bool out_of_budget = spent_ >= limits_.budget;
+  if (warming_up_) {
+    if (batch_time < limits_.sample_target && !out_of_budget) {
+      // Aim a little past the target; grow at least by half, at most tenfold.
+      const double factor =
+          batch_time.count() > 0
+              ? std::clamp(1.2 * limits_.sample_target.count() / batch_time.count(), 1.5, 10.0)
+              : 10.0;
+      batch_size_ = std::max(batch_size_ + 1, static_cast<std::uint64_t>(batch_size_ * factor));
+      return false;
+    }
+    if (spent_ < limits_.warm_up) return false;
+    warming_up_ = false;
+    // Slow code has used up the budget while warming up: this batch is the only sample.
+    if (!out_of_budget) return false;
+  }
+  samples_.push_back(static_cast<double>(batch_time.count()) / static_cast<double>(batch_size_));
+  return samples_.size() >= limits_.sample_count || out_of_budget;
+}
+
+SampleSummary summarize(std::span<const double> samples) {
+  return SampleSummary{runner::sum(samples), runner::sample_min(samples), runner::sample_max(samples),
+                       runner::median(samples)};
+}
+
+}  // namespace itest

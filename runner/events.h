@@ -10,18 +10,14 @@
 #include <system_error>
 #include <vector>
 
+#include "itest/bench_timer.h"
 #include "runner/descriptor.h"
 
 namespace runner {
 
 using Duration = std::chrono::nanoseconds;
 
-struct SampleSummary {
-  double sum = 0;
-  double min = 0;
-  double max = 0;
-  double median = 0;
-};
+using itest::SampleSummary;
 
 struct BenchMeasurement {
   SampleSummary summary;

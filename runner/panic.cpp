@@ -10,6 +10,7 @@
 #endif
 
 #include "platform/backtrace.h"
+#include "itest/value_text.h"
 #include "runner/settings.h"
 
 namespace runner {
@@ -28,23 +29,6 @@ ThreadIdentity& identity() {
   return self;
 }
 
-std::string demangle(const char* mangled) {
-#if defined(__GNUG__)
-  int status = 0;
-  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                  std::free);
-  if (status == 0 && readable) return readable.get();
-#endif
-  return mangled;
-}
-
-std::string current_exception_type_name() {
-#if defined(__GNUG__)
-  if (const std::type_info* type = abi::__cxa_current_exception_type()) return demangle(type->name());
-#endif
-  return "unknown";
-}
-
 std::string display_file(const char* file) {
   std::string path = file;
 #ifdef _WIN32
@@ -57,21 +41,19 @@ std::string display_file(const char* file) {
 
 }  // namespace
 
-Panic::Panic(std::string message, std::source_location location)
-    : message_(std::move(message)), location_(location) {
-  if (backtraces_enabled()) backtrace_ = platform::capture_backtrace();
-}
-
-void panic(std::string message, std::source_location location) {
-  throw Panic(std::move(message), location);
-}
-
 bool backtraces_enabled() {
   static const bool enabled = [] {
     const auto value = process_environment()(setting::kBacktrace);
     return value.has_value() && *value != "0";
   }();
   return enabled;
+}
+
+std::string current_exception_type_name() {
+#if defined(__GNUG__)
+  if (const std::type_info* type = abi::__cxa_current_exception_type()) return itest::detail::readable_type_name(*type);
+#endif
+  return "unknown";
 }
 
 PanicPayload text_payload(std::string text) {
@@ -95,7 +77,7 @@ PanicPayload current_panic_payload() {
     payload = text_payload(text == nullptr ? "" : text);
   } catch (const std::exception& e) {
     payload = text_payload(e.what());
-    payload.type_name = demangle(typeid(e).name());
+    payload.type_name = itest::detail::readable_type_name(typeid(e));
   } catch (...) {
     payload.type_name = current_exception_type_name();
   }
@@ -147,3 +129,30 @@ std::string panic_report(const PanicPayload& payload) {
 }
 
 }  // namespace runner
+
+namespace itest {
+
+Panic::Panic(std::string message, std::source_location location)
+    : message_(std::move(message)), location_(location) {
+  if (runner::backtraces_enabled()) backtrace_ = platform::capture_backtrace();
+}
+
+void panic(std::string message, std::source_location location) {
+  throw Panic(std::move(message), location);
+}
+
+namespace detail {
+
+std::string readable_type_name(const std::type_info& type) {
+  const char* mangled = type.name();
+#if defined(__GNUG__)
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> readable(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                  std::free);
+  if (status == 0 && readable) return readable.get();
+#endif
+  return mangled;
+}
+
+}  // namespace detail
+}  // namespace itest

@@ -1,32 +1,18 @@
-// Panics are exceptions: a failing check throws `Panic`, which carries its
-// message and the source position of the call that raised it.
+// How the runner classifies what a test body threw and reports a panic.
 #pragma once
 
-#include <exception>
 #include <optional>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "itest/panic.h"
+
 namespace runner {
 
-class Panic : public std::exception {
- public:
-  Panic(std::string message, std::source_location location);
-  const char* what() const noexcept override { return message_.c_str(); }
-  const std::string& message() const { return message_; }
-  const std::source_location& location() const { return location_; }
-  // Taken where the panic was raised, only while backtraces are turned on.
-  const std::vector<std::string>& backtrace() const { return backtrace_; }
-
- private:
-  std::string message_;
-  std::source_location location_;
-  std::vector<std::string> backtrace_;
-};
-
-[[noreturn]] void panic(std::string message, std::source_location location = std::source_location::current());
+using itest::panic;
+using itest::Panic;
 
 // What a caught exception carried. Text payloads are `Panic`, std::string,
 // const char* and any std::exception; anything else is known by its type.
@@ -43,6 +29,9 @@ PanicPayload text_payload(std::string text);
 
 // Backtraces are turned on by the backtrace setting (any value but "0").
 bool backtraces_enabled();
+
+// The demangled type of the exception being handled; call inside a catch block.
+std::string current_exception_type_name();
 
 // Classifies the exception currently being handled; call inside a catch block.
 PanicPayload current_panic_payload();

@@ -14,6 +14,10 @@ using Environment = std::function<std::optional<std::string>(std::string_view na
 // The process's own environment.
 Environment process_environment();
 
+// Whether the JSON listing shows the kind of each test: any value of the
+// setting but "0". Read once.
+bool listing_shows_test_kind();
+
 // Every setting of the runner shares one prefix so that they are easy to find
 // and to clear.
 namespace setting {
@@ -27,6 +31,8 @@ inline constexpr std::string_view kUnitTime = "ITEST_UNIT_TIME";
 inline constexpr std::string_view kIntegrationTime = "ITEST_INTEGRATION_TIME";
 inline constexpr std::string_view kDoctestTime = "ITEST_DOCTEST_TIME";
 inline constexpr std::string_view kBacktrace = "ITEST_BACKTRACE";
+// Adds each test's kind to the JSON listing (for CTest discovery's labels).
+inline constexpr std::string_view kListTestKind = "ITEST_LIST_TEST_KIND";
 // Set by the build for every built executable: ITEST_BIN_EXE_<name>.
 inline constexpr std::string_view kBinExePrefix = "ITEST_BIN_EXE_";
 }  // namespace setting

@@ -4,6 +4,7 @@
 
 #include "runner/formatters/json_escape.h"
 #include "runner/formatters/seconds_text.h"
+#include "runner/settings.h"
 #include "runner/text.h"
 
 namespace runner {
@@ -72,6 +73,16 @@ const char* result_word(TestOutcome::Kind kind) {
   }
 }
 
+std::string_view test_kind_word(TestKind kind) {
+  switch (kind) {
+    case TestKind::Unit: return "unit";
+    case TestKind::Integration: return "integration";
+    case TestKind::Doctest: return "doctest";
+    case TestKind::Unknown: break;
+  }
+  return "unknown";
+}
+
 }  // namespace
 
 IoError JsonFormatter::listing_started() {
@@ -79,8 +90,8 @@ IoError JsonFormatter::listing_started() {
 }
 
 IoError JsonFormatter::test_listed(const TestDescriptor& test, std::string_view kind) {
-  return JsonLine{}
-      .word("type", kind)
+  JsonLine line;
+  line.word("type", kind)
       .word("event", "discovered")
       .text("name", test.name)
       .flag("ignore", test.ignore)
@@ -89,8 +100,9 @@ IoError JsonFormatter::test_listed(const TestDescriptor& test, std::string_view 
       .count("start_line", test.start_line)
       .count("start_col", test.start_col)
       .count("end_line", test.end_line)
-      .count("end_col", test.end_col)
-      .write_to(out_);
+      .count("end_col", test.end_col);
+  if (listing_shows_test_kind()) line.word("test_kind", test_kind_word(test.kind));
+  return line.write_to(out_);
 }
 
 IoError JsonFormatter::listing_finished(const ListingSummary& summary) {

@@ -1,0 +1,70 @@
+#include "runner/registry.h"
+
+#include <algorithm>
+
+#include "itest/registration.h"
+
+namespace runner {
+namespace {
+
+// A function-local list, so that registrations made while other translation
+// units are still being initialised find it constructed.
+std::vector<const TestDescriptor*>& registered() {
+  static std::vector<const TestDescriptor*> tests;
+  return tests;
+}
+
+std::string position(const TestDescriptor& test) {
+  return std::string(test.source_path) + ":" + std::to_string(test.start_line) + ":" +
+         std::to_string(test.start_col);
+}
+
+// Source positions as the panic reports show them: with backslashes on Windows.
+std::string displayed_path(const char* file) {
+  std::string path = file;
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
+}
+
+}  // namespace
+
+std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() {
+  std::vector<const TestDescriptor*> tests = registered();
+  // Stable, so that of two equal names the first registered is named first.
+  std::stable_sort(tests.begin(), tests.end(),
+                   [](const TestDescriptor* a, const TestDescriptor* b) { return a->name < b->name; });
+  const auto twice = std::adjacent_find(
+      tests.begin(), tests.end(), [](const TestDescriptor* a, const TestDescriptor* b) { return a->name == b->name; });
+  if (twice != tests.end()) {
+    return "the test name \"" + std::string((*twice)->name) + "\" is registered twice: at " + position(**twice) +
+           " and at " + position(**(twice + 1));
+  }
+  return tests;
+}
+
+}  // namespace runner
+
+namespace itest {
+
+Registration::Registration(std::string_view name, RunFunction run, const Attributes& attributes,
+                           std::source_location where)
+    : name_(name),
+      source_path_(runner::displayed_path(where.file_name())),
+      ignore_message_(attributes.ignore_message.value_or("")),
+      expected_panic_text_(attributes.panic_expectation.value_or(PanicExpectation::no_panic()).expected_text) {
+  descriptor_.name = name_;
+  descriptor_.ignore = attributes.ignore.value_or(false);
+  if (attributes.ignore_message) descriptor_.ignore_message = ignore_message_;
+  descriptor_.source_path = source_path_;
+  descriptor_.start_line = descriptor_.end_line = where.line();
+  descriptor_.start_col = descriptor_.end_col = where.column();
+  descriptor_.panic_expectation = attributes.panic_expectation.value_or(PanicExpectation::no_panic());
+  descriptor_.panic_expectation.expected_text = expected_panic_text_;
+  descriptor_.kind = attributes.kind.value_or(TestKind::Unit);
+  descriptor_.run = run;
+  runner::registered().push_back(&descriptor_);
+}
+
+}  // namespace itest
