@@ -42,7 +42,7 @@ function(itest_add_discovered_tests)
   set(ENV{ITEST_LIST_TEST_KIND} "${saved_kind}")
   if(status MATCHES "timeout")
     message(FATAL_ERROR "Listing the tests of ${arg_PROGRAM} took longer than the discovery timeout of "
-      "${arg_DISCOVERY_TIMEOUT} seconds; raise DISCOVERY_TIMEOUT of itest_discover_tests() if the "
+      "${arg_DISCOVERY_TIMEOUT} seconds. Raise DISCOVERY_TIMEOUT of itest_discover_tests() if the "
       "program needs longer to start.")
   elseif(NOT status EQUAL 0)
     message(FATAL_ERROR "Listing the tests of ${arg_PROGRAM} failed (${status}):\n${errors}${listing}")

@@ -74,8 +74,10 @@ function(itest_discover_tests target)
 set(program [==[$<TARGET_FILE:${target}>]==])
 set(tests_file [==[${base}_tests.cmake]==])
 if(EXISTS \"\${program}\")
+  # Renewed when the program, these settings or the discovery script changed.
   if(NOT EXISTS \"\${tests_file}\" OR NOT \"\${tests_file}\" IS_NEWER_THAN \"\${program}\"
-     OR NOT \"\${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")
+     OR NOT \"\${tests_file}\" IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\"
+     OR NOT \"\${tests_file}\" IS_NEWER_THAN ${script})
     include(${script})
     itest_add_discovered_tests(
   PROGRAM \"\${program}\"
