@@ -60,8 +60,9 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
             "names::gr\xC3\xBC\xC3\x9F"
             "e/\xC3\xA9t\xC3\xA9 \xE2\x9C\x93: test\n"
             "names::semi;colons;: test\n"
+            "output::from_a_thread: test\n"
             "zeta::last: test\n"
-            "\n13 tests, 1 benchmark\n");
+            "\n14 tests, 1 benchmark\n");
 }
 
 TEST(Registration, RecordsTheFileAndPositionOfEachRegistrationCall) {
@@ -126,9 +127,17 @@ TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
   for (const std::string line : {"test attributes::should_panic_on_check - should panic ... ok\n",
                                  "test attributes::ignored ... ignored, needs a printer\n",
                                  "test library::from_static_library ... ok\n", "test arith::subtracts ... ok\n",
-                                 "test result: ok. 12 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
+                                 "test result: ok. 13 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
     EXPECT_NE(result.stdout_bytes.find(line), std::string::npos) << line << "\n" << result.stdout_bytes;
   }
+}
+
+TEST(Registration, ThreadsStartedThroughTheRunnerPrintIntoTheTestsCapture) {
+  const auto result = run(REGISTERED_PATH, {"--exact", "output::from_a_thread", "--show-output"});
+  EXPECT_EQ(result.exit_code, 0u);
+  EXPECT_NE(result.stdout_bytes.find("---- output::from_a_thread stdout ----\nprinted by a thread\n"),
+            std::string::npos)
+      << result.stdout_bytes;
 }
 
 }  // namespace

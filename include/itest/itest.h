@@ -6,3 +6,4 @@
 #include "itest/registration.h"
 #include "itest/run.h"
 #include "itest/test_result.h"
+#include "itest/threads.h"
