@@ -100,7 +100,8 @@ TEST(Registration, RefusesANameRegisteredTwiceNamingBothPlaces) {
                              path_pattern(second) + ":" + second_at + "|\\S*" + path_pattern(second) + ":" +
                              second_at + " and at \\S*" + path_pattern(first) + ":" + first_at + ")";
   EXPECT_TRUE(std::regex_match(
-      result.stderr_bytes, std::regex("error: the test name \"same::name\" is registered twice: at " + places + "\n")))
+      result.stderr_bytes,
+      std::regex("error: the test name \"same::name\" is registered twice: at " + places + "\n")))
       << result.stderr_bytes;
 }
 
@@ -112,22 +113,24 @@ TEST(Registration, AFailingCheckShowsBothValuesAtItsPosition) {
   const auto check_at = source.find("itest::check_eq(std::string(\"tab");
   const auto line = std::count(source.begin(), source.begin() + static_cast<long>(check_at), '\n') + 1;
   const auto column = source.find('(', check_at) - source.rfind('\n', check_at);
-  EXPECT_TRUE(std::regex_search(result.stdout_bytes,
-                                std::regex("panicked at \\S*" + path_pattern(file) + ":" + std::to_string(line) +
-                                           ":" + std::to_string(column) + ":\r?\n")))
+  EXPECT_TRUE(std::regex_search(
+      result.stdout_bytes, std::regex("panicked at \\S*" + path_pattern(file) + ":" + std::to_string(line) +
+                                      ":" + std::to_string(column) + ":\r?\n")))
       << result.stdout_bytes;
-  EXPECT_NE(result.stdout_bytes.find("check failed: left == right\n  left: \"tab\\there\"\n right: \"tab here\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      result.stdout_bytes.find("check failed: left == right\n  left: \"tab\\there\"\n right: \"tab here\"\n"),
+      std::string::npos)
       << result.stdout_bytes;
 }
 
 TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
   const auto result = run(REGISTERED_PATH, {"--skip", "fails::", "--test-threads", "1"});
   EXPECT_EQ(result.exit_code, 0u) << result.stdout_bytes;
-  for (const std::string line : {"test attributes::should_panic_on_check - should panic ... ok\n",
-                                 "test attributes::ignored ... ignored, needs a printer\n",
-                                 "test library::from_static_library ... ok\n", "test arith::subtracts ... ok\n",
-                                 "test result: ok. 13 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
+  for (const std::string line :
+       {"test attributes::should_panic_on_check - should panic ... ok\n",
+        "test attributes::ignored ... ignored, needs a printer\n",
+        "test library::from_static_library ... ok\n", "test arith::subtracts ... ok\n",
+        "test result: ok. 13 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
     EXPECT_NE(result.stdout_bytes.find(line), std::string::npos) << line << "\n" << result.stdout_bytes;
   }
 }

@@ -46,7 +46,8 @@ TEST(Checks, FailuresShowBothValues) {
       {[] { itest::check_eq(1, 2); }, "check failed: left == right\n  left: 1\n right: 2"},
       {[] { itest::check_ne(-3, -3L); }, "check failed: left != right\n  left: -3\n right: -3"},
       {[] { itest::check_lt(0u, -1); }, "check failed: left < right\n  left: 0\n right: -1"},
-      {[] { itest::check_le(3.5, 0.1 + 0.2); }, "check failed: left <= right\n  left: 3.5\n right: 0.30000000000000004"},
+      {[] { itest::check_le(3.5, 0.1 + 0.2); },
+       "check failed: left <= right\n  left: 3.5\n right: 0.30000000000000004"},
       {[] { itest::check_gt(1e300, 2e300); }, "check failed: left > right\n  left: 1e+300\n right: 2e+300"},
       {[] { itest::check_ge(std::string("a\"b\\c\nd\te\x01"), "z"); },
        "check failed: left >= right\n  left: \"a\\\"b\\\\c\\nd\\te\\x01\"\n right: \"z\""},
@@ -54,23 +55,30 @@ TEST(Checks, FailuresShowBothValues) {
        "check failed: left == right: names differ\n  left: \"gr\xC3\xBC\xC3\x9F\"\n right: \"gruss\""},
       {[] { itest::check_eq('x', '\''); }, "check failed: left == right\n  left: 'x'\n right: '\\''"},
       {[] { itest::check_eq(true, false); }, "check failed: left == right\n  left: true\n right: false"},
-      {[] { itest::check_eq(std::vector<int>{1, 2}, std::vector<int>{1, 3}); },
+      {[] {
+         itest::check_eq(std::vector<int>{1, 2}, std::vector<int>{1, 3});
+       },
        "check failed: left == right\n  left: [1, 2]\n right: [1, 3]"},
-      {[] { itest::check_eq(std::map<std::string, int>{{"k", 1}}, std::map<std::string, int>{}); },
+      {[] {
+         itest::check_eq(std::map<std::string, int>{{"k", 1}}, std::map<std::string, int>{});
+       },
        "check failed: left == right\n  left: [(\"k\", 1)]\n right: []"},
       {[] { itest::check_eq(Streamed{1}, Streamed{2}); },
        "check failed: left == right\n  left: Streamed#1\n right: Streamed#2"},
       {[] { itest::check_eq(Opaque{1}, Opaque{2}); },
-       "check failed: left == right\n  left: <(anonymous namespace)::Opaque>\n right: <(anonymous namespace)::Opaque>"},
+       "check failed: left == right\n  left: <(anonymous namespace)::Opaque>\n right: <(anonymous "
+       "namespace)::Opaque>"},
       {[] { itest::check_eq(Colour::Red, Colour::Green); },
-       "check failed: left == right\n  left: (anonymous namespace)::Colour(1)\n right: (anonymous namespace)::Colour(2)"},
+       "check failed: left == right\n  left: (anonymous namespace)::Colour(1)\n right: (anonymous "
+       "namespace)::Colour(2)"},
       {[] { itest::check_throws([] {}); }, "check failed: expected an exception, nothing was thrown"},
       {[] { itest::check_throws<std::out_of_range>([] { throw std::runtime_error("late"); }); },
        "check failed: expected an exception of type `std::out_of_range`, got `std::runtime_error` (late)"},
       {[] { itest::check_nothrow([] { throw 42; }, "parsing"); },
        "check failed: expected no exception, got `int`: parsing"},
       {[] { itest::check_nothrow([] { itest::check_eq(1, 2); }); },
-       "check failed: expected no exception, got `itest::Panic` (check failed: left == right\n  left: 1\n right: "
+       "check failed: expected no exception, got `itest::Panic` (check failed: left == right\n  left: 1\n "
+       "right: "
        "2)"},
   };
   for (const auto& c : cases) EXPECT_EQ(failure_of(c.check), c.message);

@@ -9,8 +9,8 @@
 #include <cxxabi.h>
 #endif
 
-#include "platform/backtrace.h"
 #include "itest/value_text.h"
+#include "platform/backtrace.h"
 #include "runner/settings.h"
 
 namespace runner {
@@ -51,7 +51,8 @@ bool backtraces_enabled() {
 
 std::string current_exception_type_name() {
 #if defined(__GNUG__)
-  if (const std::type_info* type = abi::__cxa_current_exception_type()) return itest::detail::readable_type_name(*type);
+  if (const std::type_info* type = abi::__cxa_current_exception_type())
+    return itest::detail::readable_type_name(*type);
 #endif
   return "unknown";
 }

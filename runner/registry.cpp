@@ -35,11 +35,12 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
   // Stable, so that of two equal names the first registered is named first.
   std::stable_sort(tests.begin(), tests.end(),
                    [](const TestDescriptor* a, const TestDescriptor* b) { return a->name < b->name; });
-  const auto twice = std::adjacent_find(
-      tests.begin(), tests.end(), [](const TestDescriptor* a, const TestDescriptor* b) { return a->name == b->name; });
+  const auto twice =
+      std::adjacent_find(tests.begin(), tests.end(),
+                         [](const TestDescriptor* a, const TestDescriptor* b) { return a->name == b->name; });
   if (twice != tests.end()) {
-    return "the test name \"" + std::string((*twice)->name) + "\" is registered twice: at " + position(**twice) +
-           " and at " + position(**(twice + 1));
+    return "the test name \"" + std::string((*twice)->name) + "\" is registered twice: at " +
+           position(**twice) + " and at " + position(**(twice + 1));
   }
   return tests;
 }
@@ -53,7 +54,8 @@ Registration::Registration(std::string_view name, RunFunction run, const Attribu
     : name_(name),
       source_path_(runner::displayed_path(where.file_name())),
       ignore_message_(attributes.ignore_message.value_or("")),
-      expected_panic_text_(attributes.panic_expectation.value_or(PanicExpectation::no_panic()).expected_text) {
+      expected_panic_text_(
+          attributes.panic_expectation.value_or(PanicExpectation::no_panic()).expected_text) {
   descriptor_.name = name_;
   descriptor_.ignore = attributes.ignore.value_or(false);
   if (attributes.ignore_message) descriptor_.ignore_message = ignore_message_;

@@ -30,7 +30,8 @@ std::string quoted_text(std::string_view text, char quote) {
           quoted += c;
         } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
           char escape[8];
-          std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          std::snprintf(escape, sizeof escape, "\\x%02x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
           quoted += escape;
         } else {
           quoted += c;  // printable ASCII and the bytes of UTF-8 text

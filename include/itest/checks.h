@@ -66,43 +66,46 @@ inline void check(bool condition, std::string_view note = {},
 template <class L, class R>
 void check_eq(const L& left, const R& right, std::string_view note = {},
               std::source_location where = std::source_location::current()) {
-  detail::check_relation("==", left, right, [](auto a, auto b) { return std::cmp_equal(a, b); }, std::equal_to<>{},
-                         note, where);
+  detail::check_relation(
+      "==", left, right, [](auto a, auto b) { return std::cmp_equal(a, b); }, std::equal_to<>{}, note, where);
 }
 
 template <class L, class R>
 void check_ne(const L& left, const R& right, std::string_view note = {},
               std::source_location where = std::source_location::current()) {
-  detail::check_relation("!=", left, right, [](auto a, auto b) { return std::cmp_not_equal(a, b); }, std::not_equal_to<>{},
-                         note, where);
+  detail::check_relation(
+      "!=", left, right, [](auto a, auto b) { return std::cmp_not_equal(a, b); }, std::not_equal_to<>{}, note,
+      where);
 }
 
 template <class L, class R>
 void check_lt(const L& left, const R& right, std::string_view note = {},
               std::source_location where = std::source_location::current()) {
-  detail::check_relation("<", left, right, [](auto a, auto b) { return std::cmp_less(a, b); }, std::less<>{},
-                         note, where);
+  detail::check_relation(
+      "<", left, right, [](auto a, auto b) { return std::cmp_less(a, b); }, std::less<>{}, note, where);
 }
 
 template <class L, class R>
 void check_le(const L& left, const R& right, std::string_view note = {},
               std::source_location where = std::source_location::current()) {
-  detail::check_relation("<=", left, right, [](auto a, auto b) { return std::cmp_less_equal(a, b); }, std::less_equal<>{},
-                         note, where);
+  detail::check_relation(
+      "<=", left, right, [](auto a, auto b) { return std::cmp_less_equal(a, b); }, std::less_equal<>{}, note,
+      where);
 }
 
 template <class L, class R>
 void check_gt(const L& left, const R& right, std::string_view note = {},
               std::source_location where = std::source_location::current()) {
-  detail::check_relation(">", left, right, [](auto a, auto b) { return std::cmp_greater(a, b); }, std::greater<>{},
-                         note, where);
+  detail::check_relation(
+      ">", left, right, [](auto a, auto b) { return std::cmp_greater(a, b); }, std::greater<>{}, note, where);
 }
 
 template <class L, class R>
 void check_ge(const L& left, const R& right, std::string_view note = {},
               std::source_location where = std::source_location::current()) {
-  detail::check_relation(">=", left, right, [](auto a, auto b) { return std::cmp_greater_equal(a, b); }, std::greater_equal<>{},
-                         note, where);
+  detail::check_relation(
+      ">=", left, right, [](auto a, auto b) { return std::cmp_greater_equal(a, b); }, std::greater_equal<>{},
+      note, where);
 }
 
 // Passes when `code()` throws an `Exception` (anything, for the default).
@@ -110,8 +113,9 @@ template <class Exception = void, class Code>
 void check_throws(Code&& code, std::string_view note = {},
                   std::source_location where = std::source_location::current()) {
   const std::string expected =
-      std::is_void_v<Exception> ? std::string("an exception")
-                                : "an exception of type `" + detail::readable_type_name(typeid(Exception)) + "`";
+      std::is_void_v<Exception>
+          ? std::string("an exception")
+          : "an exception of type `" + detail::readable_type_name(typeid(Exception)) + "`";
   try {
     std::forward<Code>(code)();
   } catch (const std::conditional_t<std::is_void_v<Exception>, Panic, Exception>&) {
@@ -131,7 +135,8 @@ void check_nothrow(Code&& code, std::string_view note = {},
   try {
     std::forward<Code>(code)();
   } catch (...) {
-    panic(detail::failure_heading("expected no exception, got " + detail::current_exception_description(), note),
+    panic(detail::failure_heading("expected no exception, got " + detail::current_exception_description(),
+                                  note),
           where);
   }
 }

@@ -78,7 +78,8 @@ constexpr Attributes kind(TestKind kind) {
 // Holds one registered test for the life of the program.
 class Registration {
  public:
-  Registration(std::string_view name, RunFunction run, const Attributes& attributes, std::source_location where);
+  Registration(std::string_view name, RunFunction run, const Attributes& attributes,
+               std::source_location where);
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 

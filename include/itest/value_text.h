@@ -30,7 +30,9 @@ std::string number_text(float value);
 std::string readable_type_name(const std::type_info& type);
 
 template <class T>
-concept Streamable = requires(std::ostream& out, const T& value) { out << value; };
+concept Streamable = requires(std::ostream& out, const T& value) {
+  out << value;
+};
 
 #if defined(__cpp_lib_format)
 template <class T>
@@ -41,8 +43,8 @@ concept Formattable = false;
 #endif
 
 template <class T>
-concept TextLike = std::convertible_to<const T&, std::string_view> && !std::is_pointer_v<T> &&
-                   !std::is_array_v<T>;
+concept TextLike =
+    std::convertible_to<const T&, std::string_view> && !std::is_pointer_v<T> && !std::is_array_v<T>;
 
 template <class T>
 concept PairLike = requires(const T& pair) {
@@ -52,7 +54,7 @@ concept PairLike = requires(const T& pair) {
 
 template <class T>
 concept CharType = std::same_as<T, char> || std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
-                   std::same_as<T, char16_t> || std::same_as<T, char32_t>;
+    std::same_as<T, char16_t> || std::same_as<T, char32_t>;
 
 }  // namespace detail
 
@@ -64,7 +66,8 @@ std::string value_text(const T& value) {
     return detail::quoted_text(std::string_view(&value, 1), '\'');
   } else if constexpr (std::is_same_v<T, std::nullptr_t>) {
     return "nullptr";
-  } else if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
+  } else if constexpr (std::is_array_v<T> &&
+                       std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
     return detail::quoted_text(std::string_view(value), '"');
   } else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>) {
     return value == nullptr ? "nullptr" : detail::quoted_text(value, '"');
@@ -83,7 +86,8 @@ std::string value_text(const T& value) {
     return std::format("{}", value);
 #endif
   } else if constexpr (std::is_enum_v<T>) {
-    return detail::readable_type_name(typeid(T)) + "(" + std::to_string(+static_cast<std::underlying_type_t<T>>(value)) + ")";
+    return detail::readable_type_name(typeid(T)) + "(" +
+           std::to_string(+static_cast<std::underlying_type_t<T>>(value)) + ")";
   } else if constexpr (detail::PairLike<T>) {
     return "(" + value_text(value.first) + ", " + value_text(value.second) + ")";
   } else if constexpr (std::ranges::input_range<const T>) {

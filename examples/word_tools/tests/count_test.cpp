@@ -19,7 +19,9 @@ const auto missing_word_throws = itest::test("count::a missing word throws", [] 
 // What a failing check prints: run it with --ignored.
 const auto shows_both_values = itest::test(
     "demo::a failing check shows both values",
-    [] { itest::check_eq(split_words("a,b c"), std::vector<std::string>{"a", "b", "c"}); },
+    [] {
+      itest::check_eq(split_words("a,b c"), std::vector<std::string>{"a", "b", "c"});
+    },
     itest::ignored("fails on purpose to show a failure report"));
 
 const auto counts_fast = itest::benchmark("count::speed", [](itest::BenchTimer& timer) {

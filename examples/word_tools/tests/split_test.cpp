@@ -17,8 +17,7 @@ const auto skips_repeated_spaces = itest::test("split::skips repeated spaces", [
   itest::check_eq(split_words("  a   b "), Words{"a", "b"});
 });
 
-const auto empty_text = itest::test("split::empty text has no words", [] {
-  itest::check(split_words("").empty());
-});
+const auto empty_text =
+    itest::test("split::empty text has no words", [] { itest::check(split_words("").empty()); });
 
 }  // namespace
