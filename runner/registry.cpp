@@ -1,6 +1,7 @@
 #include "runner/registry.h"
 
 #include <algorithm>
+#include <deque>
 
 #include "itest/registration.h"
 
@@ -12,6 +13,13 @@ namespace {
 std::vector<const TestDescriptor*>& registered() {
   static std::vector<const TestDescriptor*> tests;
   return tests;
+}
+
+// A copy of `text` that lives as long as the process: a registration may be
+// given a name built at run time.
+std::string_view kept_text(std::string_view text) {
+  static std::deque<std::string> texts;  // grows without moving its elements
+  return texts.emplace_back(text);
 }
 
 std::string position(const TestDescriptor& test) {
@@ -50,20 +58,16 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
 namespace itest {
 
 Registration::Registration(std::string_view name, RunFunction run, const Attributes& attributes,
-                           std::source_location where)
-    : name_(name),
-      source_path_(runner::displayed_path(where.file_name())),
-      ignore_message_(attributes.ignore_message.value_or("")),
-      expected_panic_text_(
-          attributes.panic_expectation.value_or(PanicExpectation::no_panic()).expected_text) {
-  descriptor_.name = name_;
+                           std::source_location where) {
+  descriptor_.name = runner::kept_text(name);
   descriptor_.ignore = attributes.ignore.value_or(false);
-  if (attributes.ignore_message) descriptor_.ignore_message = ignore_message_;
-  descriptor_.source_path = source_path_;
+  if (attributes.ignore_message) descriptor_.ignore_message = runner::kept_text(*attributes.ignore_message);
+  descriptor_.source_path = runner::kept_text(runner::displayed_path(where.file_name()));
   descriptor_.start_line = descriptor_.end_line = where.line();
   descriptor_.start_col = descriptor_.end_col = where.column();
   descriptor_.panic_expectation = attributes.panic_expectation.value_or(PanicExpectation::no_panic());
-  descriptor_.panic_expectation.expected_text = expected_panic_text_;
+  descriptor_.panic_expectation.expected_text =
+      runner::kept_text(descriptor_.panic_expectation.expected_text);
   descriptor_.kind = attributes.kind.value_or(TestKind::Unit);
   descriptor_.run = run;
   runner::registered().push_back(&descriptor_);

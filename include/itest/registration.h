@@ -18,7 +18,6 @@
 
 #include <optional>
 #include <source_location>
-#include <string>
 #include <string_view>
 #include <type_traits>
 
@@ -86,10 +85,8 @@ class Registration {
   const TestDescriptor& descriptor() const { return descriptor_; }
 
  private:
-  std::string name_;
-  std::string source_path_;
-  std::string ignore_message_;
-  std::string expected_panic_text_;
+  // Only the record, whose texts the registry keeps: trivially destructible,
+  // so that a file of many registrations compiles in linear time.
   TestDescriptor descriptor_;
 };
 
