@@ -27,13 +27,23 @@ std::string position(const TestDescriptor& test) {
          std::to_string(test.start_col);
 }
 
-// Source positions as the panic reports show them: with backslashes on Windows.
-std::string displayed_path(const char* file) {
-  std::string path = file;
+// The source file as the panic reports show it: with backslashes on Windows.
+// Elsewhere it is the compiler's own text, which lives as long as the process.
+std::string_view displayed_path(const char* file) {
 #ifdef _WIN32
-  std::replace(path.begin(), path.end(), '/', '\\');
+  // Registrations of one file come one after another: convert each file once.
+  static const char* last_file = nullptr;
+  static std::string_view last_path;
+  if (file != last_file) {
+    std::string path = file;
+    std::replace(path.begin(), path.end(), '/', '\\');
+    last_file = file;
+    last_path = kept_text(path);
+  }
+  return last_path;
+#else
+  return file;
 #endif
-  return path;
 }
 
 }  // namespace
@@ -62,7 +72,7 @@ Registration::Registration(std::string_view name, RunFunction run, const Attribu
   descriptor_.name = runner::kept_text(name);
   descriptor_.ignore = attributes.ignore.value_or(false);
   if (attributes.ignore_message) descriptor_.ignore_message = runner::kept_text(*attributes.ignore_message);
-  descriptor_.source_path = runner::kept_text(runner::displayed_path(where.file_name()));
+  descriptor_.source_path = runner::displayed_path(where.file_name());
   descriptor_.start_line = descriptor_.end_line = where.line();
   descriptor_.start_col = descriptor_.end_col = where.column();
   descriptor_.panic_expectation = attributes.panic_expectation.value_or(PanicExpectation::no_panic());
