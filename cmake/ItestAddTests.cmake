@@ -23,23 +23,20 @@ endfunction()
 
 function(itest_add_discovered_tests)
   cmake_parse_arguments(PARSE_ARGV 0 arg ""
-    "PROGRAM;EMULATOR;TESTS_FILE;TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;DISCOVERY_TIMEOUT"
+    "CMAKE_COMMAND;PROGRAM;EMULATOR;TESTS_FILE;TEST_PREFIX;TEST_SUFFIX;WORKING_DIRECTORY;DISCOVERY_TIMEOUT"
     "EXTRA_ARGS;LABELS;PROPERTIES")
 
-  # The JSON listing needs unstable options; the test kind is an addition to it.
-  set(saved_unstable "$ENV{ITEST_UNSTABLE}")
-  set(saved_kind "$ENV{ITEST_LIST_TEST_KIND}")
-  set(ENV{ITEST_UNSTABLE} 1)
-  set(ENV{ITEST_LIST_TEST_KIND} 1)
+  # The JSON listing needs unstable options; the test kind is an addition to
+  # it. Both settings go to the program only, never into CTest's own
+  # environment, from where every test would inherit them.
   execute_process(
-    COMMAND ${arg_EMULATOR} "${arg_PROGRAM}" -Z unstable-options --format json --list
+    COMMAND "${arg_CMAKE_COMMAND}" -E env ITEST_UNSTABLE=1 ITEST_LIST_TEST_KIND=1
+            ${arg_EMULATOR} "${arg_PROGRAM}" -Z unstable-options --format json --list
     WORKING_DIRECTORY "${arg_WORKING_DIRECTORY}"
     TIMEOUT ${arg_DISCOVERY_TIMEOUT}
     RESULT_VARIABLE status
     OUTPUT_VARIABLE listing
     ERROR_VARIABLE errors)
-  set(ENV{ITEST_UNSTABLE} "${saved_unstable}")
-  set(ENV{ITEST_LIST_TEST_KIND} "${saved_kind}")
   if(status MATCHES "timeout")
     message(FATAL_ERROR "Listing the tests of ${arg_PROGRAM} took longer than the discovery timeout of "
       "${arg_DISCOVERY_TIMEOUT} seconds. Raise DISCOVERY_TIMEOUT of itest_discover_tests() if the "

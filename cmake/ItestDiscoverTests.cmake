@@ -78,6 +78,7 @@ if(EXISTS \"\${program}\")
      OR NOT \"\${tests_file}\" IS_NEWER_THAN ${script})
     include(${script})
     itest_add_discovered_tests(
+  CMAKE_COMMAND [==[${CMAKE_COMMAND}]==]
   PROGRAM \"\${program}\"
   EMULATOR ${emulator_value}
   TESTS_FILE \"\${tests_file}\"

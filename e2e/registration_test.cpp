@@ -52,6 +52,7 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
             "attributes::ignored: test\n"
             "attributes::integration: test\n"
             "attributes::should_panic_on_check: test\n"
+            "environment::without_discovery_settings: test\n"
             "fails::shows_both_values: test\n"
             "library::from_static_library: test\n"
             "names::\"quotes\" \\back\\slash\\ and\ttab: test\n"
@@ -62,7 +63,7 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
             "names::semi;colons;: test\n"
             "output::from_a_thread: test\n"
             "zeta::last: test\n"
-            "\n14 tests, 1 benchmark\n");
+            "\n15 tests, 1 benchmark\n");
 }
 
 TEST(Registration, RecordsTheFileAndPositionOfEachRegistrationCall) {
@@ -130,7 +131,7 @@ TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
        {"test attributes::should_panic_on_check - should panic ... ok\n",
         "test attributes::ignored ... ignored, needs a printer\n",
         "test library::from_static_library ... ok\n", "test arith::subtracts ... ok\n",
-        "test result: ok. 13 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
+        "test result: ok. 14 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
     EXPECT_NE(result.stdout_bytes.find(line), std::string::npos) << line << "\n" << result.stdout_bytes;
   }
 }
