@@ -19,7 +19,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
-#include "runner/settings.h"
+#include "runner/command_line/settings.h"
 
 namespace {
 
