@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "bench/throughput_names.h"
-#include "runner/entry.h"
+#include "runner/library/entry.h"
 
 namespace {
 

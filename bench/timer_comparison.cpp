@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/bench.h"
+#include "runner/execution/bench.h"
 
 namespace {
 

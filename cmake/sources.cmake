@@ -1,8 +1,9 @@
-# Collects the library sources of one folder: every .cpp except tests, and of
-# the platform-specific files only those for the platform being built.
+# Collects the library sources of one folder: every .cpp except tests and the
+# separate `main`, and of the platform-specific files only those for the
+# platform being built.
 function(itest_collect_sources dir out)
-  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${dir}/*.cpp")
-  list(FILTER all EXCLUDE REGEX "(_test\\.cpp|/testdata/.*)$")
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cpp")
+  list(FILTER all EXCLUDE REGEX "(_test\\.cpp|/testdata/.*|/main/main\\.cpp)$")
   if(WIN32)
     list(FILTER all EXCLUDE REGEX "_posix\\.cpp$")
   else()

@@ -32,7 +32,7 @@ function(itest_add_gtest name)
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
 
-# Unit tests: runner/**/x_test.cpp, platform/x_test.cpp, tools/**/x_test.cpp.
+# Unit tests: runner/<stage>/**/x_test.cpp, platform/x_test.cpp, tools/**/x_test.cpp.
 file(GLOB_RECURSE UNIT_TESTS CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/runner/*_test.cpp"
   "${CMAKE_SOURCE_DIR}/platform/*_test.cpp"

@@ -22,7 +22,7 @@
 #include "platform/process.h"
 #include "platform/process_ids.h"
 #include "platform/temp_dir.h"
-#include "runner/settings.h"
+#include "runner/command_line/settings.h"
 
 namespace {
 

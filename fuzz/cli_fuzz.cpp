@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/cli.h"
-#include "runner/panic.h"
-#include "runner/settings.h"
+#include "runner/command_line/cli.h"
+#include "runner/command_line/settings.h"
+#include "runner/execution/panic.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "runner/descriptor.h"
-#include "runner/panic.h"
+#include "runner/execution/panic.h"
+#include "runner/library/descriptor.h"
 
 namespace runner::testing_support {
 

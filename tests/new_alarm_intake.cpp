@@ -18,11 +18,11 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
-#include "runner/descriptor.h"
-#include "runner/entry.h"
-#include "runner/panic.h"
-#include "runner/settings.h"
-#include "runner/text.h"
+#include "runner/command_line/settings.h"
+#include "runner/execution/panic.h"
+#include "runner/library/descriptor.h"
+#include "runner/library/entry.h"
+#include "runner/reports/text.h"
 
 namespace {
 

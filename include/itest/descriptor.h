@@ -1,0 +1,64 @@
+// The record the runner keeps for each test. Tests registered with
+// itest::test() get one made for them; a program may instead hand the runner
+// a constant table of them (see itest/run.h).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "itest/test_result.h"
+
+namespace itest {
+
+struct BenchTimer;
+
+// Decides the time limits a test gets and the label CTest discovery gives it.
+enum class TestKind : std::uint8_t { Unit = 0, Integration = 1, Doctest = 2, Unknown = 3 };
+
+// Whether a test must panic (fail a check, throw) to pass, and with what text.
+struct PanicExpectation {
+  enum class Kind : std::uint8_t { NoPanic = 0, AnyPanic = 1, PanicWithMessage = 2 };
+  Kind kind = Kind::NoPanic;
+  std::string_view expected_text;  // only for PanicWithMessage
+
+  static constexpr PanicExpectation no_panic() { return {Kind::NoPanic, {}}; }
+  static constexpr PanicExpectation any_panic() { return {Kind::AnyPanic, {}}; }
+  static constexpr PanicExpectation with_message(std::string_view text) {
+    return {Kind::PanicWithMessage, text};
+  }
+};
+
+using TestFunction = TestResult (*)();
+using BenchmarkFunction = TestResult (*)(BenchTimer&);
+
+struct RunFunction {
+  enum class Kind : std::uint8_t { Test = 0, Benchmark = 1 };
+  Kind kind = Kind::Test;
+  TestFunction test = nullptr;
+  BenchmarkFunction benchmark = nullptr;
+
+  static constexpr RunFunction of_test(TestFunction fn) { return {Kind::Test, fn, nullptr}; }
+  static constexpr RunFunction of_benchmark(BenchmarkFunction fn) { return {Kind::Benchmark, nullptr, fn}; }
+};
+
+// Every text is a view of storage that lives as long as the process (a
+// string literal, or the registration that made the record), so copies are
+// cheap and safe to hand to any thread.
+struct TestDescriptor {
+  std::string_view name;
+  bool ignore = false;
+  std::optional<std::string_view> ignore_message;
+  std::string_view source_path;
+  std::uint64_t start_line = 0;
+  std::uint64_t start_col = 0;
+  std::uint64_t end_line = 0;
+  std::uint64_t end_col = 0;
+  PanicExpectation panic_expectation = PanicExpectation::no_panic();
+  bool expects_compile_failure = false;
+  bool compile_only = false;
+  TestKind kind = TestKind::Unknown;
+  RunFunction run;
+};
+
+}  // namespace itest

@@ -1,0 +1,9 @@
+// Everything a test file needs.
+#pragma once
+
+#include "itest/bench_timer.h"
+#include "itest/checks.h"
+#include "itest/registration.h"
+#include "itest/run.h"
+#include "itest/test_result.h"
+#include "itest/threads.h"

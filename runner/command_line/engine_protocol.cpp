@@ -1,0 +1,47 @@
+#include "runner/command_line/engine_protocol.h"
+
+#include "platform/files.h"
+#include "runner/selection/sharding.h"
+
+namespace runner {
+namespace {
+
+constexpr std::string_view kShardStatusFile = "TEST_SHARD_STATUS_FILE";
+constexpr std::string_view kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
+constexpr std::string_view kTestFilter = "TESTBRIDGE_TEST_ONLY";
+
+// Creates (or empties) the file a setting names; "" or the error line's text.
+std::string create_named_file(const Environment& env, std::string_view setting) {
+  const std::optional<std::string> path = env(setting);
+  if (!path || path->empty()) return {};
+  const auto written = platform::write_file(*path, "");
+  if (written.ok()) return {};
+  return "cannot create the file that " + std::string(setting) + " names (\"" + *path +
+         "\"): " + written.error().message;
+}
+
+}  // namespace
+
+std::string begin_engine_protocol(const Environment& env) {
+  std::string error = create_named_file(env, kShardStatusFile);
+  if (error.empty()) error = create_named_file(env, kPrematureExitFile);
+  return error;
+}
+
+void end_engine_protocol(const Environment& env) {
+  const std::optional<std::string> path = env(kPrematureExitFile);
+  if (path && !path->empty() && platform::is_regular_file(*path)) platform::remove_tree(*path);
+}
+
+std::string apply_engine_settings(const Environment& env, RunOptions& options) {
+  if (options.name_filters.empty()) {
+    if (std::optional<std::string> filter = env(kTestFilter); filter && !filter->empty()) {
+      options.name_filters.push_back(std::move(*filter));
+    }
+  }
+  ShardChoice choice = read_shard(env);
+  options.shard = choice.shard;
+  return std::move(choice.error);
+}
+
+}  // namespace runner

@@ -1,0 +1,38 @@
+#include "runner/command_line/numeric_settings.h"
+
+#include <limits>
+#include <string>
+
+#include "runner/command_line/number_reading.h"
+#include "runner/execution/panic.h"
+
+namespace runner {
+
+namespace {
+
+[[noreturn]] void reject_setting(std::string_view name, const std::string& value, std::string_view wanted) {
+  panic("the setting " + std::string(name) + " has the value `" + value + "`; it should be " +
+        std::string(wanted));
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> shuffle_seed_from_setting(const Environment& env) {
+  const std::optional<std::string> value = env(setting::kShuffleSeed);
+  if (!value) return std::nullopt;
+  const NumberReading reading = read_unsigned(*value);
+  if (!reading.value) reject_setting(setting::kShuffleSeed, *value, "a number");
+  return reading.value;
+}
+
+std::optional<std::size_t> thread_count_from_setting(const Environment& env) {
+  const std::optional<std::string> value = env(setting::kTestThreads);
+  if (!value) return std::nullopt;
+  const NumberReading reading = read_unsigned(*value, std::numeric_limits<std::size_t>::max());
+  if (!reading.value || *reading.value == 0) {
+    reject_setting(setting::kTestThreads, *value, "a positive integer");
+  }
+  return static_cast<std::size_t>(*reading.value);
+}
+
+}  // namespace runner

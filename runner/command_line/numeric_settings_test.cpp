@@ -1,0 +1,52 @@
+#include "runner/command_line/numeric_settings.h"
+#include "runner/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "runner/execution/panic.h"
+
+namespace runner {
+namespace {
+
+Environment with(std::string_view name, std::string value) {
+  return [name, value](std::string_view asked) -> std::optional<std::string> {
+    if (asked == name) return value;
+    return std::nullopt;
+  };
+}
+
+const Environment kEmpty = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+
+using testing_support::panic_message_of;
+
+TEST(ThreadCountSetting, UnsetMeansNothing) {
+  EXPECT_EQ(thread_count_from_setting(kEmpty), std::nullopt);
+}
+
+TEST(ThreadCountSetting, ReadsPositiveIntegers) {
+  EXPECT_EQ(thread_count_from_setting(with(setting::kTestThreads, "1")), 1u);
+  EXPECT_EQ(thread_count_from_setting(with(setting::kTestThreads, "+3")), 3u);
+}
+
+TEST(ThreadCountSetting, AnythingElseIsFatal) {
+  for (std::string value : {"0", "", "+", "-", "-1", "3 ", "abc", "99999999999999999999"}) {
+    EXPECT_EQ(
+        panic_message_of([&] { thread_count_from_setting(with(setting::kTestThreads, value)); }),
+        "the setting ITEST_TEST_THREADS has the value `" + value + "`; it should be a positive integer");
+  }
+}
+
+TEST(ShuffleSeedSetting, ReadsAnyUnsignedNumberAndStopsOnOthers) {
+  EXPECT_EQ(shuffle_seed_from_setting(kEmpty), std::nullopt);
+  EXPECT_EQ(shuffle_seed_from_setting(with(setting::kShuffleSeed, "0")), 0u);
+  EXPECT_EQ(shuffle_seed_from_setting(with(setting::kShuffleSeed, "+18446744073709551615")),
+            18446744073709551615u);
+  EXPECT_EQ(panic_message_of([] { shuffle_seed_from_setting(with(setting::kShuffleSeed, "-7")); }),
+            "the setting ITEST_SHUFFLE_SEED has the value `-7`; it should be a number");
+}
+
+}  // namespace
+}  // namespace runner

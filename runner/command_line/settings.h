@@ -1,0 +1,40 @@
+// The runner's environment settings: their names and how they are looked up.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+// Looks a variable up; nothing when it is unset or its value is not valid text.
+using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+
+// The process's own environment.
+Environment process_environment();
+
+// Whether the JSON listing shows the kind of each test: any value of the
+// setting but "0". Read once.
+bool listing_shows_test_kind();
+
+// Every setting of the runner shares one prefix so that they are easy to find
+// and to clear.
+namespace setting {
+inline constexpr std::string_view kNoCapture = "ITEST_NOCAPTURE";
+inline constexpr std::string_view kShuffle = "ITEST_SHUFFLE";
+inline constexpr std::string_view kShuffleSeed = "ITEST_SHUFFLE_SEED";
+inline constexpr std::string_view kUnstableMarker = "ITEST_UNSTABLE";
+inline constexpr std::string_view kTestThreads = "ITEST_TEST_THREADS";
+inline constexpr std::string_view kStackSize = "ITEST_STACK_SIZE";
+inline constexpr std::string_view kUnitTime = "ITEST_UNIT_TIME";
+inline constexpr std::string_view kIntegrationTime = "ITEST_INTEGRATION_TIME";
+inline constexpr std::string_view kDoctestTime = "ITEST_DOCTEST_TIME";
+inline constexpr std::string_view kBacktrace = "ITEST_BACKTRACE";
+// Adds each test's kind to the JSON listing (for CTest discovery's labels).
+inline constexpr std::string_view kListTestKind = "ITEST_LIST_TEST_KIND";
+// Set by the build for every built executable: ITEST_BIN_EXE_<name>.
+inline constexpr std::string_view kBinExePrefix = "ITEST_BIN_EXE_";
+}  // namespace setting
+
+}  // namespace runner

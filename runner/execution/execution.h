@@ -1,0 +1,40 @@
+// Executes a run: the report, the plan, the serial or parallel loop over the
+// tests, the benchmarks, and the verdict.
+#pragma once
+
+#include <span>
+#include <vector>
+
+#include "platform/output_stream.h"
+#include "runner/command_line/options.h"
+#include "runner/command_line/settings.h"
+#include "runner/execution/completion_queue.h"
+#include "runner/execution/isolation_settings.h"
+#include "runner/reports/events.h"
+
+namespace runner {
+
+// How long a test may run in the parallel loop before the user is told.
+inline constexpr std::chrono::seconds kLongRunningNotice{60};
+
+struct RunContext {
+  Environment env;
+  platform::Terminal& out;
+  RunClock& clock;
+  unsigned processor_count = 1;
+  bool out_is_terminal = false;
+  // Process isolation, the hard time limit per test and reruns.
+  IsolationSettings isolation{};
+  // Replaces the report chosen by the format (tests observe the run with it).
+  ReportFormatter* report_override = nullptr;
+  // Reports written to files, given every event after the console report.
+  std::vector<ReportFormatter*> report_files{};
+};
+
+// The number of tests run at once when the command line does not say:
+// the thread-count setting, or the processor count (at least 1).
+std::size_t default_thread_count(const RunContext& context);
+
+RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests, RunContext& context);
+
+}  // namespace runner

@@ -1,0 +1,228 @@
+#include "runner/execution/execution.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "runner/execution/panic.h"
+
+namespace runner {
+namespace {
+
+// Records the report calls of a run as one line each.
+class RecordingReport final : public ReportFormatter {
+ public:
+  std::vector<std::string> events;
+  std::function<void(const std::string&)> on_event;
+
+  IoError listing_started() override { return {}; }
+  IoError test_listed(const TestDescriptor&, std::string_view) override { return {}; }
+  IoError listing_finished(const ListingSummary&) override { return {}; }
+  IoError run_started(std::uint64_t count, std::optional<std::uint64_t>) override {
+    return add("run " + std::to_string(count));
+  }
+  IoError test_started(const TestDescriptor& t) override { return add("start " + std::string(t.name)); }
+  IoError test_still_running(const TestDescriptor& t) override {
+    return add("notice " + std::string(t.name));
+  }
+  IoError test_finished(const TestDescriptor& t, const TestOutcome& outcome, std::optional<Duration>,
+                        std::string_view, const RunSummary&) override {
+    return add((outcome.is_failure() ? "failed " : "done ") + std::string(t.name));
+  }
+  RunVerdict run_finished(const RunSummary& summary) override {
+    add("end passed=" + std::to_string(summary.passed) + " failed=" + std::to_string(summary.failed));
+    return {{}, summary.failed == 0};
+  }
+
+ private:
+  IoError add(std::string event) {
+    events.push_back(event);
+    if (on_event) on_event(event);
+    return {};
+  }
+};
+
+// A clock that jumps to the deadline whenever the loop would have to wait
+// for it, so the 60-second notice is reached without waiting a minute.
+class JumpingClock final : public RunClock {
+ public:
+  TimePoint now() override { return now_; }
+  std::optional<TestCompletion> wait(CompletionQueue& queue, std::optional<TimePoint> deadline) override {
+    if (!deadline) return queue.pop_until(std::nullopt);
+    auto completion = queue.pop_until(std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    if (!completion) now_ = std::max(now_, *deadline);
+    return completion;
+  }
+
+ private:
+  TimePoint now_{};
+};
+
+// A gate the tests wait at until the test body of the scenario opens it.
+struct Gate {
+  std::mutex mutex;
+  std::condition_variable opened_cv;
+  bool opened = false;
+  void open() {
+    std::lock_guard lock(mutex);
+    opened = true;
+    opened_cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock lock(mutex);
+    opened_cv.wait(lock, [&] { return opened; });
+  }
+};
+// One gate per scenario, in static storage: a worker abandoned by fail-fast
+// may still be leaving its gate after its scenario has ended.
+Gate notice_gate;
+Gate fail_fast_gate;
+Gate order_gate;
+
+TestResult waits_for_notice() {
+  notice_gate.wait();
+  return TestResult::success();
+}
+TestResult hangs_until_released() {
+  fail_fast_gate.wait();
+  return TestResult::success();
+}
+TestResult waits_for_quick_test() {
+  order_gate.wait();
+  return TestResult::success();
+}
+TestResult passes() {
+  return TestResult::success();
+}
+TestResult fails() {
+  panic("failed on purpose");
+}
+
+TestDescriptor make(std::string_view name, TestFunction fn) {
+  TestDescriptor d;
+  d.name = name;
+  d.run = RunFunction::of_test(fn);
+  return d;
+}
+
+struct Outcome {
+  RunVerdict verdict;
+  std::vector<std::string> events;
+};
+
+Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& tests, RunClock& clock,
+                 RecordingReport& report, std::map<std::string, std::string> env = {}) {
+  platform::StringStream out;
+  RunContext context{[env](std::string_view name) -> std::optional<std::string> {
+                       auto it = env.find(std::string(name));
+                       if (it == env.end()) return std::nullopt;
+                       return it->second;
+                     },
+                     out, clock, 4, false};
+  context.report_override = &report;
+  RunVerdict verdict = execute_run(options, tests, context);
+  return {verdict, report.events};
+}
+
+RunOptions with_threads(std::size_t n) {
+  RunOptions options;
+  options.thread_count = n;
+  return options;
+}
+
+TEST(LongRunningNotice, ComesOnceForAStillRunningTestAndNeverForOneThatEnded) {
+  RecordingReport report;
+  report.on_event = [&](const std::string& event) {
+    if (event == "notice slow") notice_gate.open();
+  };
+  JumpingClock clock;
+  auto result =
+      run_with(with_threads(2), {make("quick", passes), make("slow", waits_for_notice)}, clock, report);
+  const std::vector<std::string> expected = {
+      "run 2",       "start quick", "start slow",           "done quick",
+      "notice slow", "done slow",   "end passed=2 failed=0"};
+  EXPECT_EQ(result.events, expected);
+  EXPECT_TRUE(result.verdict.success);
+}
+
+TEST(SerialLoop, StartAndFinishAlternateAndNeverGiveNotices) {
+  RecordingReport report;
+  JumpingClock clock;
+  auto result =
+      run_with(with_threads(1), {make("a", passes), make("b", fails), make("c", passes)}, clock, report);
+  const std::vector<std::string> expected = {"run 3",    "start a", "done a", "start b",
+                                             "failed b", "start c", "done c", "end passed=2 failed=1"};
+  EXPECT_EQ(result.events, expected);
+  EXPECT_FALSE(result.verdict.success);
+}
+
+TEST(FailFast, SerialStopsAfterTheFirstFailure) {
+  RunOptions options = with_threads(1);
+  options.fail_fast = true;
+  RecordingReport report;
+  JumpingClock clock;
+  auto result = run_with(options, {make("a", passes), make("b", fails), make("c", passes)}, clock, report);
+  const std::vector<std::string> expected = {"run 3",   "start a",  "done a",
+                                             "start b", "failed b", "end passed=1 failed=1"};
+  EXPECT_EQ(result.events, expected);
+}
+
+TEST(FailFast, ParallelStartsNothingAfterTheFirstFailureAndAbandonsTheRest) {
+  RunOptions options = with_threads(2);
+  options.fail_fast = true;
+  RecordingReport report;
+  SteadyRunClock clock;
+  auto result = run_with(options, {make("hangs", hangs_until_released), make("b", fails), make("c", passes)},
+                         clock, report);
+  const std::vector<std::string> expected = {"run 3", "start hangs", "start b", "failed b",
+                                             "end passed=0 failed=1"};
+  EXPECT_EQ(result.events, expected);
+  fail_fast_gate.open();  // opened only now: "hangs" kept running through the run
+}
+
+TEST(ParallelLoop, ReportsResultsInCompletionOrder) {
+  RecordingReport report;
+  report.on_event = [&](const std::string& event) {
+    if (event == "done quick") order_gate.open();
+  };
+  SteadyRunClock clock;
+  auto result =
+      run_with(with_threads(3), {make("held", waits_for_quick_test), make("quick", passes)}, clock, report);
+  const std::vector<std::string> expected = {"run 2",      "start held", "start quick",
+                                             "done quick", "done held",  "end passed=2 failed=0"};
+  EXPECT_EQ(result.events, expected);
+}
+
+TEST(TestsDisabled, EveryPlainTestIsReportedIgnoredAndNothingRuns) {
+  RunOptions options = with_threads(1);
+  options.tests_enabled = false;
+  options.benchmark_mode = true;
+  RecordingReport report;
+  JumpingClock clock;
+  auto result = run_with(options, {make("a", fails)}, clock, report);
+  const std::vector<std::string> expected = {"run 1", "start a", "done a", "end passed=0 failed=0"};
+  EXPECT_EQ(result.events, expected);
+  EXPECT_TRUE(result.verdict.success);
+}
+
+TEST(DefaultThreadCount, TakesTheSettingOrTheProcessorCount) {
+  platform::StringStream out;
+  SteadyRunClock clock;
+  const auto count = [&](std::optional<std::string> setting, unsigned processors) {
+    RunContext context{[setting](std::string_view) { return setting; }, out, clock, processors, false};
+    return default_thread_count(context);
+  };
+  EXPECT_EQ(count(std::nullopt, 4), 4u);
+  EXPECT_EQ(count(std::nullopt, 0), 1u);
+  EXPECT_EQ(count("+3", 4), 3u);
+  for (const char* bad : {"0", "", "-1", "3 ", "abc", "99999999999999999999"}) {
+    EXPECT_THROW(count(std::string(bad), 4), Panic) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace runner

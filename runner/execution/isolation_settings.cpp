@@ -1,0 +1,66 @@
+#include "runner/execution/isolation_settings.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "runner/command_line/number_reading.h"
+#include "runner/reports/text.h"
+
+namespace runner {
+namespace {
+
+// Long enough for any real test, short enough that milliseconds never overflow.
+constexpr double kMaxTimeoutSeconds = 1e9;
+
+std::string bad_value(std::string_view name, const std::string& value, std::string_view wanted) {
+  return "the setting " + std::string(name) + " has the value `" + value + "`; it should be " +
+         std::string(wanted);
+}
+
+// Digits with an optional fraction: "2", "0.5", "10.25". No sign, exponent or spaces.
+std::optional<double> read_decimal_seconds(const std::string& text) {
+  const auto dot = text.find('.');
+  const std::string whole = text.substr(0, dot);
+  const std::string fraction = dot == std::string::npos ? "" : text.substr(dot + 1);
+  const auto all_digits = [](const std::string& part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!all_digits(whole) || (dot != std::string::npos && !all_digits(fraction))) return std::nullopt;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace
+
+std::variant<IsolationSettings, std::string> read_isolation_settings(const Environment& env) {
+  IsolationSettings settings;
+  if (auto value = env(setting::kIsolation)) {
+    if (*value == "process") {
+      settings.process_isolation = true;
+    } else if (*value != "thread") {
+      return bad_value(setting::kIsolation, *value, "`process` or `thread`");
+    }
+  }
+  if (auto value = env(setting::kTestTimeout)) {
+    const std::optional<double> seconds = read_decimal_seconds(*value);
+    const auto millis = seconds ? std::ceil(*seconds * 1000) : 0;
+    if (!seconds || *seconds > kMaxTimeoutSeconds || millis < 1) {
+      return bad_value(setting::kTestTimeout, *value,
+                       "a number of seconds greater than 0, such as 30 or 0.5");
+    }
+    settings.timeout =
+        TestTimeout{std::chrono::milliseconds(static_cast<std::int64_t>(millis)), shortest_decimal(*seconds)};
+  }
+  if (auto value = env(setting::kRetries)) {
+    const NumberReading reading = read_unsigned(*value, std::numeric_limits<std::uint32_t>::max());
+    if (!reading.value) return bad_value(setting::kRetries, *value, "a whole number of reruns, such as 2");
+    settings.retries = static_cast<std::uint32_t>(*reading.value);
+  }
+  return settings;
+}
+
+std::string timed_out_message(const TestTimeout& timeout) {
+  return "test timed out after " + timeout.seconds_text + " s";
+}
+
+}  // namespace runner

@@ -1,0 +1,64 @@
+#include "runner/execution/outcome.h"
+
+#include "runner/execution/capture.h"
+#include "runner/reports/text.h"
+
+namespace runner {
+namespace {
+
+std::string location_suffix(const TestDescriptor& test) {
+  if (test.source_path.empty()) return "";
+  return " at " + std::string(test.source_path) + ":" + std::to_string(test.start_line) + ":" +
+         std::to_string(test.start_col);
+}
+
+// The verdict of the panic expectation alone; nothing when it is met.
+std::optional<TestOutcome> expectation_failure(const TestDescriptor& test, const TestEnding& ending) {
+  using Kind = PanicExpectation::Kind;
+  const PanicExpectation& expected = test.panic_expectation;
+  if (expected.kind == Kind::NoPanic) {
+    if (ending.returned_success) return std::nullopt;
+    return TestOutcome::failed();
+  }
+  if (ending.returned_success) {
+    return TestOutcome::failed_with_message("test did not panic as expected" + location_suffix(test));
+  }
+  if (expected.kind == Kind::AnyPanic) return std::nullopt;
+  const std::string_view wanted = expected.expected_text;
+  if (!ending.payload.is_text) {
+    return TestOutcome::failed_with_message("expected panic with string value,\n found non-string value: `" +
+                                            ending.payload.type_name +
+                                            "`\n     expected substring: " + quoted(wanted));
+  }
+  if (ending.payload.text.find(wanted) != std::string::npos) return std::nullopt;
+  return TestOutcome::failed_with_message(
+      "panic did not contain expected string\n      panic message: " + quoted(ending.payload.text) +
+      "\n expected substring: " + quoted(wanted));
+}
+
+}  // namespace
+
+TestEnding call_catching(const std::function<TestResult()>& body) {
+  try {
+    TestResult result = body();
+    if (result.passed()) return TestEnding::success();
+    print_to_thread_stderr("Error: " + result.message() + "\n");
+    return TestEnding::panicked(text_payload(result.message()));
+  } catch (...) {
+    PanicPayload payload = current_panic_payload();
+    print_to_thread_stderr(panic_report(payload));
+    return TestEnding::panicked(std::move(payload));
+  }
+}
+
+TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
+                          const std::optional<TimeLimitOptions>& time_limits,
+                          std::optional<Duration> exec_time) {
+  if (auto failure = expectation_failure(test, ending)) return std::move(*failure);
+  if (time_limits && time_limits->ensure && exec_time && reaches_critical(*time_limits, test, *exec_time)) {
+    return TestOutcome::time_limit_exceeded();
+  }
+  return TestOutcome::ok();
+}
+
+}  // namespace runner

@@ -1,0 +1,29 @@
+// Turns the way a test body ended into its outcome.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "runner/execution/panic.h"
+#include "runner/execution/time_limits.h"
+#include "runner/reports/events.h"
+
+namespace runner {
+
+struct TestEnding {
+  bool returned_success = true;
+  PanicPayload payload;  // when the body panicked or returned a failure message
+
+  static TestEnding success() { return {}; }
+  static TestEnding panicked(PanicPayload payload) { return {false, std::move(payload)}; }
+};
+
+// Calls a test or benchmark body, catching a panic. A panic's report, and the
+// message of a returned failure, go through the calling thread's printing path.
+TestEnding call_catching(const std::function<TestResult()>& body);
+
+TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
+                          const std::optional<TimeLimitOptions>& time_limits,
+                          std::optional<Duration> exec_time);
+
+}  // namespace runner

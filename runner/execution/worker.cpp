@@ -1,0 +1,149 @@
+#include "runner/execution/worker.h"
+
+#include <chrono>
+#include <vector>
+
+#include "platform/cleanup.h"
+#include "platform/fatal_signals.h"
+#include "runner/command_line/number_reading.h"
+#include "runner/command_line/settings.h"
+#include "runner/execution/bench_run.h"
+#include "runner/execution/capture.h"
+#include "runner/execution/dying_run.h"
+#include "runner/execution/isolation_parent.h"
+#include "runner/execution/outcome.h"
+#include "runner/execution/panic.h"
+#include "runner/execution/retries.h"
+#include "runner/execution/running_tests.h"
+
+namespace runner {
+namespace {
+
+constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
+
+thread_local std::vector<std::function<void()>>* exit_actions = nullptr;
+
+TestResult call_run_function(const TestDescriptor& test) {
+  if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run.benchmark);
+  return test.run.test();
+}
+
+// Every attempt of one test, in a child process or on the calling thread.
+TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
+                            CaptureBuffer* live_output) {
+  // Named by an interruption while any attempt runs, in this process or a child.
+  const RunningTestMark running(test.name);
+  const auto attempt = [&](std::uint32_t number) {
+    if (settings.isolation) return settings.isolation->run(index, number, test);
+    return run_worker_body(settings, index, test, live_output);
+  };
+  // The common case without reruns stays a plain call.
+  if (settings.retries == 0) return attempt(1);
+  return run_with_retries(settings.retries, attempt);
+}
+
+}  // namespace
+
+std::size_t worker_stack_size() {
+  static const std::size_t size = [] {
+    const auto value = process_environment()(setting::kStackSize);
+    if (!value) return kDefaultStackSize;
+    const NumberReading reading = read_unsigned(*value);
+    return reading.value ? static_cast<std::size_t>(*reading.value) : kDefaultStackSize;
+  }();
+  return size;
+}
+
+TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
+                               CaptureBuffer* live_output) {
+  std::unique_ptr<CaptureBuffer> own_buffer;
+  CaptureBuffer* buffer = nullptr;
+  if (!settings.no_capture && live_output != nullptr) {
+    live_output->clear();
+    buffer = live_output;
+  } else if (!settings.no_capture) {
+    own_buffer = std::make_unique<CaptureBuffer>();
+    buffer = own_buffer.get();
+  }
+  std::optional<Duration> exec_time;
+  TestEnding ending;
+  {
+    CaptureScope scope(buffer);
+    const auto start = std::chrono::steady_clock::now();
+    ending = call_catching([&] { return call_run_function(test); });
+    if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;
+  }
+  TestOutcome outcome = judge_outcome(test, ending, settings.time_limits, exec_time);
+  return TestCompletion{index, test, std::move(outcome), exec_time, buffer ? buffer->copy() : std::string()};
+}
+
+std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
+                                        bool force_ignore, std::size_t index, const TestDescriptor& test,
+                                        const std::shared_ptr<CompletionQueue>& queue) {
+  if (force_ignore || test.ignore) {
+    queue->push(TestCompletion{index, test, TestOutcome::ignored(), std::nullopt, {}});
+    return std::nullopt;
+  }
+  // Measured on the calling thread, unless a child process measures it.
+  if (test.run.kind == RunFunction::Kind::Benchmark && options.benchmark_mode && !settings.isolation) {
+    CurrentTestScope current(test);
+    queue->push(run_with_retries(settings.retries,
+                                 [&](std::uint32_t) { return run_benchmark(options, index, test); }));
+    return std::nullopt;
+  }
+  auto failed_after = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<CaptureBuffer> live_output;
+  if (settings.keep_live_output && !settings.no_capture) live_output = std::make_shared<CaptureBuffer>();
+  // The worker owns copies of what it reads: after a fail-fast stop it may
+  // outlive the run that started it.
+  auto body = [settings, index, test, queue, failed_after, live_output] {
+    set_current_thread_name(std::string(test.name));
+    CurrentTestScope current(test);
+    if (dying_run_watched()) platform::use_alternate_signal_stack();
+    // Children the test starts carry its tag, so that a run stopped at its
+    // time limit can end them.
+    platform::ChildOwnerScope owner(child_owner_tag(index));
+    std::vector<std::function<void()>> actions;
+    exit_actions = &actions;
+    queue->push(run_attempts(settings, index, test, live_output.get()));
+    try {
+      for (auto& action : actions) action();
+    } catch (...) {
+      failed_after->store(true);
+    }
+    exit_actions = nullptr;
+  };
+  auto thread = platform::start_thread(std::string(test.name), worker_stack_size(), body);
+  if (thread.ok()) {
+    return WorkerHandle{std::move(thread.value()), std::move(failed_after), std::move(live_output)};
+  }
+  if (thread.error().kind != platform::ErrorKind::WouldBlock) {
+    panic("failed to spawn thread to run test: " + thread.error().message);
+  }
+  CurrentTestScope current(test);
+  queue->push(run_attempts(settings, index, test, nullptr));
+  return std::nullopt;
+}
+
+void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion) {
+  if (!worker) return;
+  worker->thread.join();
+  if (worker->failed_after_completion->load() && completion.outcome.kind == TestOutcome::Kind::Ok) {
+    completion.outcome = TestOutcome::failed_with_message("panicked after reporting success");
+  }
+}
+
+std::uint64_t child_owner_tag(std::size_t index) {
+  return static_cast<std::uint64_t>(index) + 1;
+}
+
+void abandon_worker(WorkerHandle worker) {
+  worker.thread.detach();
+}
+
+void at_worker_exit(std::function<void()> action) {
+  if (exit_actions == nullptr) panic("at_worker_exit called outside a test's worker thread");
+  exit_actions->push_back(std::move(action));
+}
+
+}  // namespace runner

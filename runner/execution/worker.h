@@ -1,0 +1,77 @@
+// Starting one test: on a worker thread of its own, in place when the system
+// refuses a thread for lack of resources, or not at all when it is ignored.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <optional>
+
+#include "platform/threads.h"
+#include "runner/command_line/options.h"
+#include "runner/execution/capture.h"
+#include "runner/execution/completion_queue.h"
+
+namespace runner {
+
+struct WorkerHandle {
+  platform::Thread thread;
+  // Set when the worker failed after it had sent its completion.
+  std::shared_ptr<std::atomic<bool>> failed_after_completion;
+  // What the test has printed so far, for a report of a test that never ends;
+  // null without capture or when the settings do not ask for it.
+  std::shared_ptr<CaptureBuffer> live_output;
+};
+
+class IsolatedChildren;
+
+// Reserved stack of every worker thread: the stack-size setting, read once
+// per process; 2 MiB when unset or invalid; 0 leaves it to the system.
+std::size_t worker_stack_size();
+
+// What a worker reads of the options: small enough to copy into every
+// worker, which may outlive the run after a fail-fast stop.
+struct WorkerSettings {
+  bool no_capture = false;
+  std::optional<TimeLimitOptions> time_limits;
+  // Reruns of a failed test.
+  std::uint32_t retries = 0;
+  // Set when every attempt runs in a child process of this program.
+  std::shared_ptr<const IsolatedChildren> isolation;
+  // The run may need a test's output before the test ends (at a time limit).
+  bool keep_live_output = false;
+
+  static WorkerSettings from(const RunOptions& options) {
+    return {options.no_capture, options.time_limits, 0, nullptr, false};
+  }
+};
+
+// Runs a test body on the calling thread, capturing its output unless
+// capture is off (into `live_output` when given, emptied first), and returns
+// its completion.
+TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
+                               CaptureBuffer* live_output = nullptr);
+
+// Starts every attempt of a test (in child processes when the settings say so)
+// on a worker thread; the completion goes to `queue`.
+std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
+                                        bool force_ignore, std::size_t index, const TestDescriptor& test,
+                                        const std::shared_ptr<CompletionQueue>& queue);
+
+// Waits for the worker to end and corrects the outcome of a test that passed
+// but whose worker failed afterwards.
+void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion);
+
+// The owner tag that the children a test starts carry (never 0, which means none).
+std::uint64_t child_owner_tag(std::size_t index);
+
+// Leaves a still-running worker behind when the run ends early: the process
+// ends right after, without waiting for it. The worker owns all it uses.
+void abandon_worker(WorkerHandle worker);
+
+// Registers work to run on the calling test's worker thread after its
+// completion has been sent (for example a check of background threads).
+// A panic there fails a test that had passed.
+void at_worker_exit(std::function<void()> action);
+
+}  // namespace runner

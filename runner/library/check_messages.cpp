@@ -1,0 +1,26 @@
+#include <string>
+#include <string_view>
+
+#include "itest/checks.h"
+#include "runner/execution/panic.h"
+
+namespace itest::detail {
+
+std::string failure_heading(std::string_view what, std::string_view note) {
+  std::string heading = "check failed: ";
+  heading += what;
+  if (!note.empty()) {
+    heading += ": ";
+    heading += note;
+  }
+  return heading;
+}
+
+std::string current_exception_description() {
+  const runner::PanicPayload payload = runner::current_panic_payload();
+  std::string description = "`" + runner::current_exception_type_name() + "`";
+  if (payload.is_text) description += " (" + payload.text + ")";
+  return description;
+}
+
+}  // namespace itest::detail

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "itest/checks.h"
+
+namespace {
+
+struct Opaque {
+  int value = 0;
+  bool operator==(const Opaque&) const = default;
+};
+
+struct Streamed {
+  int value = 0;
+  bool operator==(const Streamed&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Streamed& s) {
+  return out << "Streamed#" << s.value;
+}
+
+enum class Colour { Red = 1, Green = 2 };
+
+// The message of the panic that `call` raises, or "(no panic)".
+std::string failure_of(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const itest::Panic& panic) {
+    return panic.message();
+  }
+  return "(no panic)";
+}
+
+TEST(Checks, FailuresShowBothValues) {
+  struct Case {
+    std::function<void()> check;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {[] { itest::check(false); }, "check failed: condition is false"},
+      {[] { itest::check(1 > 2, "one is not more"); }, "check failed: condition is false: one is not more"},
+      {[] { itest::check_eq(1, 2); }, "check failed: left == right\n  left: 1\n right: 2"},
+      {[] { itest::check_ne(-3, -3L); }, "check failed: left != right\n  left: -3\n right: -3"},
+      {[] { itest::check_lt(0u, -1); }, "check failed: left < right\n  left: 0\n right: -1"},
+      {[] { itest::check_le(3.5, 0.1 + 0.2); },
+       "check failed: left <= right\n  left: 3.5\n right: 0.30000000000000004"},
+      {[] { itest::check_gt(1e300, 2e300); }, "check failed: left > right\n  left: 1e+300\n right: 2e+300"},
+      {[] { itest::check_ge(std::string("a\"b\\c\nd\te\x01"), "z"); },
+       "check failed: left >= right\n  left: \"a\\\"b\\\\c\\nd\\te\\x01\"\n right: \"z\""},
+      {[] { itest::check_eq("gr\xC3\xBC\xC3\x9F", std::string_view("gruss"), "names differ"); },
+       "check failed: left == right: names differ\n  left: \"gr\xC3\xBC\xC3\x9F\"\n right: \"gruss\""},
+      {[] { itest::check_eq('x', '\''); }, "check failed: left == right\n  left: 'x'\n right: '\\''"},
+      {[] { itest::check_eq(true, false); }, "check failed: left == right\n  left: true\n right: false"},
+      {[] {
+         itest::check_eq(std::vector<int>{1, 2}, std::vector<int>{1, 3});
+       },
+       "check failed: left == right\n  left: [1, 2]\n right: [1, 3]"},
+      {[] {
+         itest::check_eq(std::map<std::string, int>{{"k", 1}}, std::map<std::string, int>{});
+       },
+       "check failed: left == right\n  left: [(\"k\", 1)]\n right: []"},
+      {[] { itest::check_eq(Streamed{1}, Streamed{2}); },
+       "check failed: left == right\n  left: Streamed#1\n right: Streamed#2"},
+      {[] { itest::check_eq(Opaque{1}, Opaque{2}); },
+       "check failed: left == right\n  left: <(anonymous namespace)::Opaque>\n right: <(anonymous "
+       "namespace)::Opaque>"},
+      {[] { itest::check_eq(Colour::Red, Colour::Green); },
+       "check failed: left == right\n  left: (anonymous namespace)::Colour(1)\n right: (anonymous "
+       "namespace)::Colour(2)"},
+      {[] { itest::check_throws([] {}); }, "check failed: expected an exception, nothing was thrown"},
+      {[] { itest::check_throws<std::out_of_range>([] { throw std::runtime_error("late"); }); },
+       "check failed: expected an exception of type `std::out_of_range`, got `std::runtime_error` (late)"},
+      {[] { itest::check_nothrow([] { throw 42; }, "parsing"); },
+       "check failed: expected no exception, got `int`: parsing"},
+      {[] { itest::check_nothrow([] { itest::check_eq(1, 2); }); },
+       "check failed: expected no exception, got `itest::Panic` (check failed: left == right\n  left: 1\n "
+       "right: "
+       "2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure_of(c.check), c.message);
+}
+
+TEST(Checks, PassingChecksDoNotPanic) {
+  EXPECT_EQ(failure_of([] {
+              itest::check(true);
+              itest::check_eq("abc", std::string("abc"));
+              itest::check_eq("abc", "abc");  // compared as text, not as pointers
+              itest::check_lt(-1, 0u);        // mathematical order across signedness
+              itest::check_eq(std::size_t{3}, 3);
+              itest::check_ne(0.1 + 0.2, 0.3);
+              itest::check_throws([] { throw std::logic_error("x"); });
+              itest::check_throws<std::logic_error>([] { throw std::invalid_argument("derived"); });
+              itest::check_throws([] { itest::check(false); });
+              itest::check_nothrow([] {});
+            }),
+            "(no panic)");
+}
+
+TEST(Checks, RecordTheCallersPosition) {
+  std::uint_least32_t line = 0;
+  try {
+    line = std::source_location::current().line() + 1;
+    itest::check_eq(1, 2);
+  } catch (const itest::Panic& panic) {
+    EXPECT_EQ(panic.location().line(), line);
+    EXPECT_EQ(panic.location().column(), 20u);
+  }
+  EXPECT_NE(line, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include "runner/library/entry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <variant>
+#include <vector>
+
+#include "platform/cleanup.h"
+#include "platform/environment.h"
+#include "platform/output_stream.h"
+#include "platform/signals.h"
+#include "runner/command_line/cli.h"
+#include "runner/command_line/engine_protocol.h"
+#include "runner/execution/capture.h"
+#include "runner/execution/execution.h"
+#include "runner/execution/isolation_child.h"
+#include "runner/execution/isolation_settings.h"
+#include "runner/execution/panic.h"
+#include "runner/execution/running_tests.h"
+#include "runner/execution/terminate_hook.h"
+#include "runner/reports/formatters/factory.h"
+#include "runner/reports/report_files.h"
+#include "runner/selection/listing.h"
+
+namespace runner {
+namespace {
+
+constexpr int kFailureStatus = 101;
+
+// Every way out ends the children and removes the temporary directories that the run made,
+// including those of workers that fail-fast or an output error left behind.
+[[noreturn]] void exit_with_failure() {
+  platform::end_all_children_and_remove_temp_dirs();
+  end_engine_protocol(process_environment());
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  // Workers abandoned by fail-fast may still run: end without running the
+  // static destructors they could be using.
+  std::_Exit(kFailureStatus);
+}
+
+[[noreturn]] void fail_with_error_line(const std::string& message) {
+  (void)platform::standard_error().write("error: " + message + "\n");
+  exit_with_failure();
+}
+
+std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* const> tests) {
+  std::vector<TestDescriptor> copies;
+  copies.reserve(tests.size());
+  for (const TestDescriptor* test : tests) {
+    if (test->run.kind != RunFunction::Kind::Test && test->run.kind != RunFunction::Kind::Benchmark) {
+      panic(
+          "non-static tests passed to the static test entry: only test and benchmark functions can be "
+          "registered");
+    }
+    copies.push_back(*test);
+  }
+  return copies;
+}
+
+// Runs the tests; true when every one passed. Report files are opened before
+// the first test starts and moved into place when the run has ended.
+bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
+  OpenedReportFiles files = open_report_files(process_environment(), options.show_output);
+  if (!files.error.empty()) fail_with_error_line(files.error);
+  std::optional<CaptureRouting> routing;
+  std::optional<TerminateHook> hook;
+  if (!options.no_capture) {
+    routing.emplace();
+    hook.emplace();
+  }
+  auto terminal = platform::open_standard_output_terminal();
+  SteadyRunClock clock;
+  RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
+                     platform::standard_output_is_terminal()};
+  auto isolation = read_isolation_settings(context.env);
+  if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
+  context.isolation = std::get<IsolationSettings>(isolation);
+  context.report_files = files.formatters();
+  const RunVerdict verdict = execute_run(options, tests, context);
+  if (verdict.error) {
+    files.files.clear();  // removes the unfinished documents
+    fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
+  }
+  if (std::string error = files.complete_all(); !error.empty()) fail_with_error_line(error);
+  return verdict.success;
+}
+
+void list(const RunOptions& options, std::span<const TestDescriptor> tests) {
+  auto terminal = platform::open_standard_output_terminal();
+  auto writer = make_listing_formatter(options, *terminal);
+  if (IoError error = list_selected_tests(options, tests, *writer)) {
+    fail_with_error_line("io error when listing tests: " + error.message());
+  }
+}
+
+void dispatch(std::span<const TestDescriptor* const> registered,
+              const std::optional<IsolatedChildRequest>& child) {
+  auto arguments = platform::command_line_arguments();
+  if (!arguments.ok())
+    fail_with_error_line("the command line is not valid text: " + arguments.error().message);
+  const std::vector<TestDescriptor> tests = copy_descriptors(registered);
+  ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),
+                                          platform::standard_output(), platform::standard_error());
+  switch (parsed.kind) {
+    case ParseOutcome::Kind::HelpShown: return;
+    case ParseOutcome::Kind::Rejected: fail_with_error_line(parsed.message);
+    case ParseOutcome::Kind::Accepted: break;
+  }
+  const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
+  if (!engine_error.empty()) fail_with_error_line(engine_error);
+  if (parsed.options.list_only) return list(parsed.options, tests);
+  if (child) run_isolated_child(parsed.options, tests, *child);
+  if (!run(parsed.options, tests)) exit_with_failure();
+}
+
+}  // namespace
+
+void run_registered_tests(std::span<const TestDescriptor* const> tests) {
+  set_current_thread_name("main");
+  (void)current_thread_id();
+  platform::ignore_broken_pipe_signal();
+  // A child of an isolated run runs one test for its parent, which alone
+  // speaks the engine's protocol.
+  const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
+  // Before anything can fail, so that the engine learns that the program shards.
+  const std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
+  if (!engine_error.empty()) fail_with_error_line(engine_error);
+  platform::end_cleanly_on_interrupt(interrupted_line);
+  try {
+    dispatch(tests, child);
+  } catch (...) {
+    // A fatal runner error: the main thread's panic report, then status 101.
+    (void)platform::standard_error().write(panic_report(current_panic_payload()));
+    exit_with_failure();
+  }
+  platform::end_all_children_and_remove_temp_dirs();
+  end_engine_protocol(process_environment());
+}
+
+}  // namespace runner

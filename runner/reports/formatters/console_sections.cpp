@@ -1,0 +1,55 @@
+#include "runner/reports/formatters/console_sections.h"
+
+#include <algorithm>
+#include <string>
+
+#include "runner/reports/formatters/duration_text.h"
+#include "runner/reports/text.h"
+
+namespace runner {
+
+IoError write_section(ConsoleWriter& out, std::string_view title, const std::vector<CapturedTest>& entries) {
+  const std::string header = "\n" + std::string(title) + ":\n";
+  if (auto error = out.plain(header)) return error;
+
+  std::vector<std::string_view> names;
+  std::string block;
+  for (const auto& entry : entries) {
+    names.push_back(entry.descriptor.name);
+    if (entry.output.empty()) continue;
+    block += "---- ";
+    block += entry.descriptor.name;
+    block += " stdout ----\n";
+    block += decode_utf8_lossy(entry.output);
+    block += "\n";
+  }
+  if (!block.empty()) {
+    if (auto error = out.plain("\n")) return error;
+    if (auto error = out.plain(block)) return error;
+  }
+
+  if (auto error = out.plain(header)) return error;
+  std::stable_sort(names.begin(), names.end());
+  for (const auto name : names) {
+    if (auto error = out.plain("    " + std::string(name) + "\n")) return error;
+  }
+  return {};
+}
+
+IoError write_summary_line(ConsoleWriter& out, const RunSummary& summary) {
+  if (auto error = out.plain("\ntest result: ")) return error;
+  const auto verdict =
+      summary.failed == 0 ? out.colored("ok", Color::Green) : out.colored("FAILED", Color::Red);
+  if (verdict) return verdict;
+  const std::string counts = ". " + std::to_string(summary.passed) + " passed; " +
+                             std::to_string(summary.failed) + " failed; " + std::to_string(summary.ignored) +
+                             " ignored; " + std::to_string(summary.measured) + " measured; " +
+                             std::to_string(summary.filtered_out) + " filtered out";
+  if (auto error = out.plain(counts)) return error;
+  if (summary.suite_time) {
+    if (auto error = out.plain("; finished in " + suite_time_text(*summary.suite_time))) return error;
+  }
+  return out.plain("\n\n");
+}
+
+}  // namespace runner

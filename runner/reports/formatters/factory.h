@@ -1,0 +1,19 @@
+// Chooses the report object for the output format.
+#pragma once
+
+#include <memory>
+
+#include "platform/output_stream.h"
+#include "runner/command_line/options.h"
+#include "runner/reports/events.h"
+
+namespace runner {
+
+std::unique_ptr<ReportFormatter> make_run_formatter(const RunOptions& options, platform::Terminal& out,
+                                                    bool use_color, bool multithreaded,
+                                                    std::size_t name_width);
+
+// Listings are never coloured; junit lists in the pretty form.
+std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, platform::Terminal& out);
+
+}  // namespace runner

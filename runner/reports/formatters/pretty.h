@@ -1,0 +1,53 @@
+// The default report: one line per test, closing sections and a summary line.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+#include "platform/output_stream.h"
+#include "runner/execution/time_limits.h"
+#include "runner/reports/events.h"
+#include "runner/reports/formatters/console_writer.h"
+#include "runner/reports/formatters/test_heading.h"
+
+namespace runner {
+
+class PrettyFormatter final : public ReportFormatter {
+ public:
+  // `multithreaded`: results arrive in completion order, so each line is
+  // written whole when its result arrives instead of starting with the test.
+  // `time_limits`: present when execution times are measured and shown.
+  PrettyFormatter(platform::Terminal& out, bool use_color, bool multithreaded, std::size_t name_width,
+                  bool benchmark_mode, std::optional<TimeLimitOptions> time_limits, bool show_output)
+      : out_(out, use_color),
+        use_color_(use_color),
+        multithreaded_(multithreaded),
+        padding_{name_width, benchmark_mode},
+        time_limits_(time_limits),
+        show_output_(show_output) {}
+
+  IoError listing_started() override { return {}; }
+  IoError test_listed(const TestDescriptor& test, std::string_view kind) override;
+  IoError listing_finished(const ListingSummary& summary) override;
+
+  IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+  IoError test_started(const TestDescriptor& test) override;
+  IoError test_still_running(const TestDescriptor& test) override;
+  IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                        std::optional<Duration> exec_time, std::string_view captured,
+                        const RunSummary& before) override;
+  RunVerdict run_finished(const RunSummary& summary) override;
+
+ private:
+  IoError write_result(const TestDescriptor& test, const TestOutcome& outcome);
+  IoError write_exec_time(const TestDescriptor& test, Duration exec_time);
+
+  ConsoleWriter out_;
+  bool use_color_;
+  bool multithreaded_;
+  NamePadding padding_;
+  std::optional<TimeLimitOptions> time_limits_;
+  bool show_output_;
+};
+
+}  // namespace runner

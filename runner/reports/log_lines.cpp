@@ -1,0 +1,38 @@
+#include "runner/reports/log_lines.h"
+
+#include "runner/reports/formatters/bench_text.h"
+#include "runner/reports/formatters/duration_text.h"
+
+namespace runner {
+namespace {
+
+std::string result_text(const TestDescriptor& test, const TestOutcome& outcome) {
+  using Kind = TestOutcome::Kind;
+  switch (outcome.kind) {
+    case Kind::Ok: return "ok";
+    case Kind::Failed: return "failed";
+    case Kind::FailedWithMessage: return "failed: " + outcome.message;
+    case Kind::Ignored:
+      if (test.ignore_message) return "ignored: " + std::string(*test.ignore_message);
+      return "ignored";
+    case Kind::Measured: return benchmark_text(outcome.measurement);
+    case Kind::TimeLimitExceeded: return "failed (time limit exceeded)";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string run_log_line(const TestDescriptor& test, const TestOutcome& outcome,
+                         std::optional<Duration> exec_time) {
+  std::string line = result_text(test, outcome) + " " + std::string(test.name);
+  if (exec_time) line += " <" + exec_time_text(*exec_time) + ">";
+  line += "\n";
+  return line;
+}
+
+std::string listing_log_line(const TestDescriptor& test, std::string_view kind) {
+  return std::string(kind) + " " + std::string(test.name) + "\n";
+}
+
+}  // namespace runner

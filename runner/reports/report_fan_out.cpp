@@ -1,0 +1,55 @@
+#include "runner/reports/report_fan_out.h"
+
+namespace runner {
+
+template <class Operation>
+IoError ReportFanOut::each(Operation operation) {
+  if (IoError error = operation(console_)) return error;
+  for (ReportFormatter* other : others_) {
+    if (IoError error = operation(*other)) return error;
+  }
+  return {};
+}
+
+IoError ReportFanOut::listing_started() {
+  return each([](ReportFormatter& report) { return report.listing_started(); });
+}
+
+IoError ReportFanOut::test_listed(const TestDescriptor& test, std::string_view kind) {
+  return each([&](ReportFormatter& report) { return report.test_listed(test, kind); });
+}
+
+IoError ReportFanOut::listing_finished(const ListingSummary& summary) {
+  return each([&](ReportFormatter& report) { return report.listing_finished(summary); });
+}
+
+IoError ReportFanOut::run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  return each([&](ReportFormatter& report) { return report.run_started(test_count, shuffle_seed); });
+}
+
+IoError ReportFanOut::test_started(const TestDescriptor& test) {
+  return each([&](ReportFormatter& report) { return report.test_started(test); });
+}
+
+IoError ReportFanOut::test_still_running(const TestDescriptor& test) {
+  return each([&](ReportFormatter& report) { return report.test_still_running(test); });
+}
+
+IoError ReportFanOut::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                    std::optional<Duration> exec_time, std::string_view captured,
+                                    const RunSummary& before) {
+  return each([&](ReportFormatter& report) {
+    return report.test_finished(test, outcome, exec_time, captured, before);
+  });
+}
+
+RunVerdict ReportFanOut::run_finished(const RunSummary& summary) {
+  const RunVerdict verdict = console_.run_finished(summary);
+  if (verdict.error) return verdict;
+  for (ReportFormatter* other : others_) {
+    if (IoError error = other->run_finished(summary).error) return {error, verdict.success};
+  }
+  return verdict;
+}
+
+}  // namespace runner

@@ -1,0 +1,38 @@
+// One report made of several: the console report and the report files. Each
+// operation goes to the console report first, then to the others in order.
+#pragma once
+
+#include <vector>
+
+#include "runner/reports/events.h"
+
+namespace runner {
+
+class ReportFanOut final : public ReportFormatter {
+ public:
+  // The verdict's success is the console report's.
+  ReportFanOut(ReportFormatter& console, std::vector<ReportFormatter*> others)
+      : console_(console), others_(std::move(others)) {}
+
+  IoError listing_started() override;
+  IoError test_listed(const TestDescriptor& test, std::string_view kind) override;
+  IoError listing_finished(const ListingSummary& summary) override;
+
+  IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+  IoError test_started(const TestDescriptor& test) override;
+  IoError test_still_running(const TestDescriptor& test) override;
+  IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                        std::optional<Duration> exec_time, std::string_view captured,
+                        const RunSummary& before) override;
+  RunVerdict run_finished(const RunSummary& summary) override;
+
+ private:
+  // Calls `operation` on every report; stops at the first error.
+  template <class Operation>
+  IoError each(Operation operation);
+
+  ReportFormatter& console_;
+  std::vector<ReportFormatter*> others_;
+};
+
+}  // namespace runner

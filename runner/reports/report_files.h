@@ -1,0 +1,87 @@
+// Reports written to files beside the one on standard output: the JUnit
+// document and the JSON event stream, each named by a setting. A file is
+// written under a temporary name in its folder and renamed into place when
+// the run ends, so that no reader ever sees half a document.
+//
+// Use: open_report_files() before the run (an unwritable path is an error
+// before any test starts), hand every file's formatter() to the run next to
+// the console report, then complete() each file. A file that is destroyed
+// without complete() (an output error, a fatal runner error) is removed.
+//
+// A process about to die (std::terminate, a fatal signal caught on an
+// alternate stack) calls complete_open_report_files(): it hands every file
+// not yet completed to a closing function, which ends the document through
+// the file's formatter (for example with the running test failed and
+// run_finished), and renames the file into place. Where the process cannot
+// act at all, the temporary file stays behind under its temporary name.
+//
+// A process that runs one test on behalf of a parent run must not open these
+// files (clear the settings in its environment, or skip open_report_files).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/replacing_file.h"
+#include "runner/command_line/settings.h"
+#include "runner/reports/events.h"
+
+namespace runner {
+
+class ReportFile {
+ public:
+  // Registers the file as open until complete() or destruction.
+  ReportFile(std::string_view setting, std::unique_ptr<platform::ReplacingFile> file,
+             std::unique_ptr<ReportFormatter> formatter);
+  ~ReportFile();
+  ReportFile(const ReportFile&) = delete;
+  ReportFile& operator=(const ReportFile&) = delete;
+
+  // The formatter that writes this file's document.
+  ReportFormatter& formatter() { return *formatter_; }
+  // The setting that named the file, for messages.
+  std::string_view setting() const { return setting_; }
+  const std::string& path() const { return file_->final_path(); }
+
+  // Moves the written document into place. Once only; later calls do nothing.
+  platform::Result<platform::Done> complete();
+
+ private:
+  friend void complete_open_report_files(const std::function<void(ReportFormatter&)>& close_document);
+  platform::Result<platform::Done> complete_locked();
+
+  std::string setting_;
+  std::unique_ptr<platform::ReplacingFile> file_;
+  std::unique_ptr<ReportFormatter> formatter_;
+  bool open_ = true;
+};
+
+struct OpenedReportFiles {
+  std::vector<std::unique_ptr<ReportFile>> files;
+  // When not empty: the text of the `error:` line (naming the setting and the
+  // path) and no file was left open.
+  std::string error;
+
+  // Every file's formatter, in order, for the run.
+  std::vector<ReportFormatter*> formatters() const;
+  // Moves every file into place. For the first that cannot be moved: the text
+  // of an `error:` line, and the files not yet moved are removed.
+  std::string complete_all();
+};
+
+// Opens a file for each report setting that is set: ITEST_JUNIT_FILE and the
+// test engine's XML_OUTPUT_FILE (a JUnit document each), ITEST_JSON_FILE (the
+// JSON event stream). `show_output` is the run's --show-output.
+OpenedReportFiles open_report_files(const Environment& env, bool show_output);
+
+// For a process about to die: for every report file still open, calls
+// `close_document` with its formatter and then renames the file into place.
+// Runs at most once at a time; a second caller (another dying thread)
+// returns at once. Not async-signal-safe: call it from the terminate handler
+// or a signal handler that is about to end the process anyway.
+void complete_open_report_files(const std::function<void(ReportFormatter&)>& close_document);
+
+}  // namespace runner

@@ -1,0 +1,60 @@
+#include "runner/reports/report_files.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/temp_dir.h"
+
+namespace runner {
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+Environment env_of(std::map<std::string, std::string> values) {
+  return [values](std::string_view name) -> std::optional<std::string> {
+    auto it = values.find(std::string(name));
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
+
+TEST(CompleteOpenReportFiles, EndsEveryOpenDocumentAndMovesItIntoPlace) {
+  auto dir = platform::create_temp_dir();
+  ASSERT_TRUE(dir.ok());
+  const std::string junit = platform::join_path(dir.value().path(), "r.xml");
+  const std::string json = platform::join_path(dir.value().path(), "r.jsonl");
+  OpenedReportFiles opened =
+      open_report_files(env_of({{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}}), false);
+  ASSERT_EQ(opened.error, "");
+  ASSERT_EQ(opened.files.size(), 2u);
+  for (const auto& file : opened.files) ASSERT_FALSE(file->formatter().run_started(1, std::nullopt));
+  EXPECT_FALSE(platform::path_exists(junit));  // still under the temporary name
+
+  int closed = 0;
+  const auto close_document = [&](ReportFormatter& report) {
+    ++closed;
+    RunSummary summary;
+    summary.total = 1;
+    (void)report.run_finished(summary);
+  };
+  complete_open_report_files(close_document);
+  EXPECT_EQ(closed, 2);
+  EXPECT_NE(read_file(junit).find("</testsuites>"), std::string::npos);
+  EXPECT_NE(read_file(json).find("\"type\": \"suite\", \"event\": \"ok\""), std::string::npos)
+      << read_file(json);
+
+  // Nothing is open any more: a second call and the normal completion do nothing.
+  complete_open_report_files(close_document);
+  EXPECT_EQ(closed, 2);
+  for (const auto& file : opened.files) EXPECT_TRUE(file->complete().ok());
+}
+
+}  // namespace
+}  // namespace runner
