@@ -17,7 +17,10 @@ namespace {
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 platform::RunResult run(const std::string& program, std::vector<std::string> args, Env env = {}) {
-  platform::Command command{program, std::move(args), std::move(env), std::nullopt};
+  platform::Command command;
+  command.program = program;
+  command.args = std::move(args);
+  command.env_overrides = std::move(env);
   auto result = platform::run_and_collect(command);
   if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
   return result.ok() ? result.value() : platform::RunResult{};
