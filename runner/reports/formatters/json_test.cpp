@@ -194,7 +194,7 @@ TEST(JsonReport, ListingWithSourcePositions) {
   TestDescriptor bench = test_named("bench_\"quoted\"", kUnit);
   bench.ignore = true;
   bench.ignore_message = "slow \"on\" CI";
-  bench.source_path = "runner/execution/bench.cpp";
+  bench.source_path = "runner/bench.cpp";
   bench.start_line = 1;
   bench.start_col = 2;
   bench.end_line = 3;
