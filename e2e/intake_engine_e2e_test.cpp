@@ -9,16 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/run_program.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
 
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using e2e::read_file;
 
 TEST(IntakeUnderAnEngine, HomesAreMadeInTheEnginesTemporaryFolder) {
   auto scratch = platform::create_temp_dir();

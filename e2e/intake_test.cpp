@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/run_program.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -27,7 +28,8 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Env = std::vector<std::pair<std::string, std::string>>;
+using e2e::Env;
+using e2e::read_file;
 
 const std::string kSuite = INTAKE_SUITE_PATH;
 const std::string kPellix = PELLIX_PATH;
@@ -43,11 +45,6 @@ template <class T>
 T take(platform::Result<T> result) {
   if (!result.ok()) throw std::runtime_error(result.error().debug_description());
   return std::move(result.value());
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 std::vector<std::string> source_lines() {

@@ -14,25 +14,18 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/run_program.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
+using e2e::Env;
+using e2e::read_file;
+using e2e::run_program;
 
 const std::string kFaults = FAULTS_PATH;
 const std::string kShowcase = SHOWCASE_PATH;
-
-platform::RunResult run(const std::string& program, std::vector<std::string> args, Env env = {}) {
-  platform::Command command;
-  command.program = program;
-  command.args = std::move(args);
-  command.env_overrides = std::move(env);
-  auto result = platform::run_and_collect(command);
-  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
-  return result.ok() ? result.value() : platform::RunResult{};
-}
 
 int count_of(const std::string& text, const std::string& piece) {
   int count = 0;
@@ -89,11 +82,11 @@ bool gone_within_a_second(const std::string& marker) {
 TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
   const std::string marker = unique_marker();
   const auto start = std::chrono::steady_clock::now();
-  const auto result = run(kFaults, {"--test-threads", "4", "crash::", "hang::", "pass::", "fail::"},
-                          {{"ITEST_ISOLATION", "process"},
-                           {"ITEST_TEST_TIMEOUT", "1"},
-                           {"FAULTS_MARKER", marker},
-                           kLetCrashesHappen});
+  const auto result = run_program(kFaults, {"--test-threads", "4", "crash::", "hang::", "pass::", "fail::"},
+                                  {{"ITEST_ISOLATION", "process"},
+                                   {"ITEST_TEST_TIMEOUT", "1"},
+                                   {"FAULTS_MARKER", marker},
+                                   kLetCrashesHappen});
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::string& out = result.stdout_bytes;
   EXPECT_EQ(result.exit_code, 101u) << out << result.stderr_bytes;
@@ -139,9 +132,9 @@ TEST(ProcessIsolation, EachFaultFailsOnlyItsOwnTestWithHowItEnded) {
 TEST(Reruns, AFlakyTestPassesOnItsSecondAttemptAndIsMarked) {
   for (const std::string isolation : {"process", "thread"}) {
     auto state = std::move(platform::create_temp_dir().value());
-    const auto result =
-        run(kFaults, {"--test-threads", "1", "flaky::", "fail::panic", "pass::plain"},
-            {{"ITEST_ISOLATION", isolation}, {"ITEST_RETRIES", "2"}, {"FAULTS_STATE_DIR", state.path()}});
+    const auto result = run_program(
+        kFaults, {"--test-threads", "1", "flaky::", "fail::panic", "pass::plain"},
+        {{"ITEST_ISOLATION", isolation}, {"ITEST_RETRIES", "2"}, {"FAULTS_STATE_DIR", state.path()}});
     const std::string& out = result.stdout_bytes;
     EXPECT_EQ(result.exit_code, 101u) << isolation;
     EXPECT_NE(out.find("test flaky::second_attempt ... ok (flaky, passed on attempt 2)\n"), std::string::npos)
@@ -163,7 +156,7 @@ TEST(Reruns, JsonCarriesTheAttemptCountOnlyAfterReruns) {
                    {"ITEST_ISOLATION", "process"},
                    {"ITEST_RETRIES", "1"},
                    {"FAULTS_STATE_DIR", state.path()}};
-  const auto result = run(
+  const auto result = run_program(
       kFaults,
       {"-Zunstable-options", "--format", "json", "--test-threads", "1", "flaky::", "fail::", "pass::plain"},
       env);
@@ -180,8 +173,8 @@ TEST(Reruns, JsonCarriesTheAttemptCountOnlyAfterReruns) {
 TEST(ThreadModeTimeLimit, EndsTheRunLikeFailFastWithCompleteReports) {
   const std::string marker = unique_marker();
   const auto start = std::chrono::steady_clock::now();
-  const auto result = run(kFaults, {"--test-threads", "1", "hang::with_grandchild", "pass::"},
-                          {{"ITEST_TEST_TIMEOUT", "1"}, {"FAULTS_MARKER", marker}});
+  const auto result = run_program(kFaults, {"--test-threads", "1", "hang::with_grandchild", "pass::"},
+                                  {{"ITEST_TEST_TIMEOUT", "1"}, {"FAULTS_MARKER", marker}});
   const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_LT(seconds, 10.0);
@@ -198,18 +191,13 @@ TEST(ThreadModeTimeLimit, EndsTheRunLikeFailFastWithCompleteReports) {
   EXPECT_TRUE(gone_within_a_second(marker)) << "the timed-out test's child was left behind";
 
   // In parallel, the test still running when the limit passes is the one reported.
-  const auto parallel =
-      run(kFaults, {"--test-threads", "2", "hang::sleeps", "pass::plain"}, {{"ITEST_TEST_TIMEOUT", "0.5"}});
+  const auto parallel = run_program(kFaults, {"--test-threads", "2", "hang::sleeps", "pass::plain"},
+                                    {{"ITEST_TEST_TIMEOUT", "0.5"}});
   EXPECT_EQ(parallel.exit_code, 101u);
   EXPECT_NE(parallel.stdout_bytes.find("test pass::plain ... ok\n"), std::string::npos)
       << parallel.stdout_bytes;
   EXPECT_NE(parallel.stdout_bytes.find("note: test timed out after 0.5 s\n"), std::string::npos)
       << parallel.stdout_bytes;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
 // Without isolation a crash takes the process down, but the report files are
@@ -229,8 +217,9 @@ TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
     auto dir = std::move(platform::create_temp_dir().value());
     const std::string junit = dir.path() + "/report.xml";
     const std::string json = dir.path() + "/report.jsonl";
-    const auto result = run(kFaults, {"--test-threads", "1", "pass::plain", c.test},
-                            {{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}, kLetCrashesHappen});
+    const auto result =
+        run_program(kFaults, {"--test-threads", "1", "pass::plain", c.test},
+                    {{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}, kLetCrashesHappen});
     if (c.test == "crash::exit_zero") {
       EXPECT_EQ(result.exit_code, 101u);
     } else {
@@ -266,7 +255,7 @@ TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
 // exit(0) inside a test would otherwise end the run with status 0: a pass.
 TEST(ThreadModeCrash, ATestThatCallsExitFailsTheRun) {
   for (const std::string test : {"crash::exit_zero", "crash::exit_three"}) {
-    const auto result = run(kFaults, {"--test-threads", "1", test});
+    const auto result = run_program(kFaults, {"--test-threads", "1", test});
     EXPECT_EQ(result.exit_code, 101u) << test;
     EXPECT_EQ(result.stderr_bytes, "error: the test `" + test + "` called exit() during the run\n") << test;
   }
@@ -279,7 +268,7 @@ TEST(Settings, BadValuesEndTheRunWithOneErrorLine) {
       {"ITEST_RETRIES", "x"},        {"ITEST_RETRIES", "-1"},
   };
   for (const auto& [name, value] : cases) {
-    const auto result = run(kFaults, {"pass::plain"}, {{name, value}});
+    const auto result = run_program(kFaults, {"pass::plain"}, {{name, value}});
     EXPECT_EQ(result.exit_code, 101u) << name << "=" << value;
     EXPECT_EQ(result.stdout_bytes, "") << name << "=" << value;
     EXPECT_EQ(result.stderr_bytes,
@@ -310,8 +299,9 @@ TEST(ProcessIsolation, TheShowcaseReportsMatchTheInProcessRun) {
                                                  {"--show-output", "--report-time", "-Zunstable-options"}}) {
     std::vector<std::string> args = selection;
     args.insert(args.end(), format.begin(), format.end());
-    const auto in_process = run(kShowcase, args, {{"ITEST_UNSTABLE", "1"}});
-    const auto isolated = run(kShowcase, args, {{"ITEST_UNSTABLE", "1"}, {"ITEST_ISOLATION", "process"}});
+    const auto in_process = run_program(kShowcase, args, {{"ITEST_UNSTABLE", "1"}});
+    const auto isolated =
+        run_program(kShowcase, args, {{"ITEST_UNSTABLE", "1"}, {"ITEST_ISOLATION", "process"}});
     const std::string label = format.empty() ? "pretty" : format.back();
     EXPECT_EQ(isolated.exit_code, in_process.exit_code) << label;
     EXPECT_EQ(normalised(isolated.stdout_bytes), normalised(in_process.stdout_bytes)) << label;
@@ -322,9 +312,9 @@ TEST(ProcessIsolation, TheShowcaseReportsMatchTheInProcessRun) {
 // The test that ends the process takes only itself down; tests run with
 // --include-ignored run in their child too.
 TEST(ProcessIsolation, AWholeRunWithATerminatingTestGivesACompleteDocument) {
-  const auto result =
-      run(kShowcase, {"-Zunstable-options", "--format", "junit", "--include-ignored", "--test-threads", "1"},
-          {{"ITEST_UNSTABLE", "1"}, {"ITEST_ISOLATION", "process"}, {"ITEST_STACK_SIZE", "33554432"}});
+  const auto result = run_program(
+      kShowcase, {"-Zunstable-options", "--format", "junit", "--include-ignored", "--test-threads", "1"},
+      {{"ITEST_UNSTABLE", "1"}, {"ITEST_ISOLATION", "process"}, {"ITEST_STACK_SIZE", "33554432"}});
   const std::string& xml = result.stdout_bytes;
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_EQ(xml.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>", 0), 0u) << xml;
@@ -337,7 +327,7 @@ TEST(ProcessIsolation, AWholeRunWithATerminatingTestGivesACompleteDocument) {
 }
 
 TEST(ProcessIsolation, BenchmarksRunInTheirChildAsInBenchmarkMode) {
-  const auto result = run(kShowcase, {"--bench", "bench::"}, {{"ITEST_ISOLATION", "process"}});
+  const auto result = run_program(kShowcase, {"--bench", "bench::"}, {{"ITEST_ISOLATION", "process"}});
   const std::string& out = result.stdout_bytes;
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_TRUE(

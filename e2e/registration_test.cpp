@@ -10,21 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/run_program.h"
 #include "platform/process.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
-
-platform::RunResult run(const std::string& program, std::vector<std::string> args, Env env = {}) {
-  platform::Command command;
-  command.program = program;
-  command.args = std::move(args);
-  command.env_overrides = std::move(env);
-  auto result = platform::run_and_collect(command);
-  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
-  return result.ok() ? result.value() : platform::RunResult{};
-}
+using e2e::Env;
+using e2e::run_program;
 
 std::string read_source(const std::string& path) {
   std::ifstream file(std::string(ITEST_SOURCE_DIR) + "/" + path, std::ios::binary);
@@ -46,7 +38,7 @@ std::string path_pattern(const std::string& path) {
 }
 
 TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName) {
-  const auto result = run(REGISTERED_PATH, {"--list"});
+  const auto result = run_program(REGISTERED_PATH, {"--list"});
   EXPECT_EQ(result.exit_code, 0u);
   EXPECT_EQ(result.stdout_bytes,
             "arith::adds: test\n"
@@ -70,8 +62,8 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
 }
 
 TEST(Registration, RecordsTheFileAndPositionOfEachRegistrationCall) {
-  const auto listing = run(REGISTERED_PATH, {"-Z", "unstable-options", "--format", "json", "--list"},
-                           {{"ITEST_UNSTABLE", "1"}})
+  const auto listing = run_program(REGISTERED_PATH, {"-Z", "unstable-options", "--format", "json", "--list"},
+                                   {{"ITEST_UNSTABLE", "1"}})
                            .stdout_bytes;
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"arith::adds", "e2e/fixtures/registered/first_tests.cpp"},
@@ -92,7 +84,7 @@ TEST(Registration, RecordsTheFileAndPositionOfEachRegistrationCall) {
 }
 
 TEST(Registration, RefusesANameRegisteredTwiceNamingBothPlaces) {
-  const auto result = run(REGISTERED_TWICE_PATH, {});
+  const auto result = run_program(REGISTERED_TWICE_PATH, {});
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_EQ(result.stdout_bytes, "");
   const std::string first = "e2e/fixtures/registered/duplicate_first.cpp";
@@ -110,7 +102,7 @@ TEST(Registration, RefusesANameRegisteredTwiceNamingBothPlaces) {
 }
 
 TEST(Registration, AFailingCheckShowsBothValuesAtItsPosition) {
-  const auto result = run(REGISTERED_PATH, {"--exact", "fails::shows_both_values"});
+  const auto result = run_program(REGISTERED_PATH, {"--exact", "fails::shows_both_values"});
   EXPECT_EQ(result.exit_code, 101u);
   const std::string file = "e2e/fixtures/registered/first_tests.cpp";
   const std::string source = read_source(file);
@@ -128,7 +120,7 @@ TEST(Registration, AFailingCheckShowsBothValuesAtItsPosition) {
 }
 
 TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
-  const auto result = run(REGISTERED_PATH, {"--skip", "fails::", "--test-threads", "1"});
+  const auto result = run_program(REGISTERED_PATH, {"--skip", "fails::", "--test-threads", "1"});
   EXPECT_EQ(result.exit_code, 0u) << result.stdout_bytes;
   for (const std::string line :
        {"test attributes::should_panic_on_check - should panic ... ok\n",
@@ -140,7 +132,7 @@ TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
 }
 
 TEST(Registration, ThreadsStartedThroughTheRunnerPrintIntoTheTestsCapture) {
-  const auto result = run(REGISTERED_PATH, {"--exact", "output::from_a_thread", "--show-output"});
+  const auto result = run_program(REGISTERED_PATH, {"--exact", "output::from_a_thread", "--show-output"});
   EXPECT_EQ(result.exit_code, 0u);
   EXPECT_NE(result.stdout_bytes.find("---- output::from_a_thread stdout ----\nprinted by a thread\n"),
             std::string::npos)

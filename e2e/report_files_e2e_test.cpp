@@ -11,30 +11,21 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/run_program.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
+using e2e::Env;
+using e2e::read_file;
 
 const std::string kShowcase = SHOWCASE_PATH;
 
 platform::RunResult run(std::vector<std::string> args, Env env) {
   env.emplace_back("ITEST_UNSTABLE", "1");
-  platform::Command command;
-  command.program = kShowcase;
-  command.args = std::move(args);
-  command.env_overrides = std::move(env);
-  auto result = platform::run_and_collect(command);
-  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
-  return result.ok() ? result.value() : platform::RunResult{};
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
+  return e2e::run_program(kShowcase, std::move(args), std::move(env));
 }
 
 std::vector<std::string> names_in(const std::string& dir) {

@@ -10,25 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "e2e/run_program.h"
 #include "platform/process.h"
 
 namespace {
 
-using Env = std::vector<std::pair<std::string, std::string>>;
+using e2e::Env;
+using e2e::run_program;
 
 const std::string kShowcase = SHOWCASE_PATH;
 const std::string kCaptureStress = CAPTURE_STRESS_PATH;
 const Env kUnstable = {{"ITEST_UNSTABLE", "1"}};
-
-platform::RunResult run(const std::string& program, std::vector<std::string> args, Env env = {}) {
-  platform::Command command;
-  command.program = program;
-  command.args = std::move(args);
-  command.env_overrides = std::move(env);
-  auto result = platform::run_and_collect(command);
-  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
-  return result.ok() ? result.value() : platform::RunResult{};
-}
 
 std::string read_expected(const std::string& name) {
   std::ifstream file(std::string(ITEST_SOURCE_DIR) + "/e2e/expected/showcase/" + name, std::ios::binary);
@@ -58,7 +50,7 @@ TEST(ShowcaseReport, SerialRunsMatchTheExpectedReportsByteForByte) {
            {"", "serial_pretty.txt"}, {"-q", "serial_terse.txt"}}) {
     std::vector<std::string> args = kMixedSelection;
     if (!extra.empty()) args.push_back(extra);
-    const auto result = run(kShowcase, args);
+    const auto result = run_program(kShowcase, args);
     EXPECT_EQ(result.exit_code, 101u);
     EXPECT_EQ(normalised(result.stdout_bytes), read_expected(expected)) << expected;
     EXPECT_EQ(result.stderr_bytes, "");
@@ -84,7 +76,7 @@ TEST(ExitStatus, FollowsHowTheProcessEnded) {
       {{"nothing-matches"}, {}, 0, "\nrunning 0 tests\n", ""},
   };
   for (const Case& c : cases) {
-    const auto result = run(kShowcase, c.args, c.env);
+    const auto result = run_program(kShowcase, c.args, c.env);
     const std::string label = c.args.front();
     EXPECT_EQ(result.exit_code, c.status) << label;
     if (c.stdout_start.empty()) {
@@ -104,14 +96,14 @@ TEST(ExitStatus, FollowsHowTheProcessEnded) {
 TEST(ThreadCount, TheSettingDecidesHowManyTestsRunAtOnce) {
   // The meet:: tests pass only when all three are running at the same time.
   const Env meet_three = {{"SHOWCASE_MEET", "3"}};
-  EXPECT_EQ(run(kShowcase, {"meet::", "--test-threads", "3"}, meet_three).exit_code, 0u);
+  EXPECT_EQ(run_program(kShowcase, {"meet::", "--test-threads", "3"}, meet_three).exit_code, 0u);
   Env with_setting = meet_three;
   with_setting.emplace_back("ITEST_TEST_THREADS", "+3");
-  EXPECT_EQ(run(kShowcase, {"meet::"}, with_setting).exit_code, 0u);
+  EXPECT_EQ(run_program(kShowcase, {"meet::"}, with_setting).exit_code, 0u);
   for (const char* bad : {"0", "", "-1", "3 "}) {
     Env env = meet_three;
     env.emplace_back("ITEST_TEST_THREADS", bad);
-    const auto result = run(kShowcase, {"meet::"}, env);
+    const auto result = run_program(kShowcase, {"meet::"}, env);
     EXPECT_EQ(result.exit_code, 101u) << bad;
     EXPECT_EQ(result.stdout_bytes, "") << bad;  // stopped before the run header
     EXPECT_NE(result.stderr_bytes.find("ITEST_TEST_THREADS"), std::string::npos) << bad;
@@ -120,7 +112,7 @@ TEST(ThreadCount, TheSettingDecidesHowManyTestsRunAtOnce) {
 
 TEST(ParallelRun, ResultsComeInCompletionOrder) {
   const Env sleeps = {{"SHOWCASE_SLEEP_A", "600"}, {"SHOWCASE_SLEEP_B", "0"}, {"SHOWCASE_SLEEP_C", "300"}};
-  const auto result = run(kShowcase, {"sleep::", "--test-threads", "3"}, sleeps);
+  const auto result = run_program(kShowcase, {"sleep::", "--test-threads", "3"}, sleeps);
   EXPECT_EQ(result.exit_code, 0u);
   const auto a = result.stdout_bytes.find("test sleep::a ... ok");
   const auto b = result.stdout_bytes.find("test sleep::b ... ok");
@@ -132,26 +124,26 @@ TEST(ParallelRun, ResultsComeInCompletionOrder) {
 
 TEST(FailFast, NothingStartsAfterTheFirstFailure) {
   // Serial: fail::message fails first, so pass:: never starts.
-  auto serial =
-      run(kShowcase, {"-Zunstable-options", "--fail-fast", "--test-threads", "1", "fail::message", "pass::"},
-          kUnstable);
+  auto serial = run_program(
+      kShowcase, {"-Zunstable-options", "--fail-fast", "--test-threads", "1", "fail::message", "pass::"},
+      kUnstable);
   EXPECT_EQ(serial.exit_code, 101u);
   EXPECT_EQ(count_of(serial.stdout_bytes, "test pass::"), 0) << serial.stdout_bytes;
   EXPECT_NE(serial.stdout_bytes.find("0 passed; 1 failed"), std::string::npos) << serial.stdout_bytes;
   // Parallel: sleep::a keeps running while fail::message fails; sleep::b is never started.
   Env env = kUnstable;
   env.emplace_back("SHOWCASE_SLEEP_A", "2000");
-  auto parallel = run(kShowcase,
-                      {"-Zunstable-options", "--format", "json", "--fail-fast", "--test-threads", "2",
-                       "fail::message", "sleep::a", "sleep::b"},
-                      env);
+  auto parallel = run_program(kShowcase,
+                              {"-Zunstable-options", "--format", "json", "--fail-fast", "--test-threads", "2",
+                               "fail::message", "sleep::a", "sleep::b"},
+                              env);
   EXPECT_EQ(parallel.exit_code, 101u);
   EXPECT_EQ(count_of(parallel.stdout_bytes, "\"name\": \"sleep::b\""), 0) << parallel.stdout_bytes;
   EXPECT_NE(parallel.stdout_bytes.find("\"type\": \"suite\", \"event\": \"failed\""), std::string::npos);
 }
 
 TEST(Capture, NoCaptureSendsThePanicReportToStandardError) {
-  const auto result = run(kShowcase, {"--no-capture", "--test-threads", "1", "fail::panic"});
+  const auto result = run_program(kShowcase, {"--no-capture", "--test-threads", "1", "fail::panic"});
   EXPECT_EQ(result.exit_code, 101u);
   // The test's own printing goes through the C runtime, which writes "\r\n" on Windows.
   EXPECT_NE(result.stdout_bytes.find("about to fail"), std::string::npos);
@@ -160,7 +152,7 @@ TEST(Capture, NoCaptureSendsThePanicReportToStandardError) {
 }
 
 TEST(Capture, ThreadsStartedThroughTheHelperWriteIntoTheirTestsOutput) {
-  const auto result = run(kShowcase, {"--show-output", "pass::prints"});
+  const auto result = run_program(kShowcase, {"--show-output", "pass::prints"});
   EXPECT_NE(result.stdout_bytes.find("---- pass::prints stdout ----\nto stdout\nto stderr\n\n"),
             std::string::npos);
   EXPECT_NE(result.stdout_bytes.find(
@@ -170,7 +162,7 @@ TEST(Capture, ThreadsStartedThroughTheHelperWriteIntoTheirTestsOutput) {
 }
 
 TEST(Capture, EveryTestKeepsExactlyItsOwnLinesUnderLoad) {
-  const auto result = run(kCaptureStress, {"--show-output", "--test-threads", "8"});
+  const auto result = run_program(kCaptureStress, {"--show-output", "--test-threads", "8"});
   ASSERT_EQ(result.exit_code, 0u) << result.stderr_bytes;
   // Each block: "---- print_NNN stdout ----\n" then 1000 lines "print_NNN\n".
   std::map<std::string, int> blocks;
@@ -191,12 +183,13 @@ TEST(Capture, EveryTestKeepsExactlyItsOwnLinesUnderLoad) {
 
 TEST(WorkerThreads, TheStackSizeSettingReachesTheWorker) {
   // stack::large needs about 6 MiB of stack, more than the 2 MiB default.
-  const auto result = run(kShowcase, {"--ignored", "stack::large"}, {{"ITEST_STACK_SIZE", "33554432"}});
+  const auto result =
+      run_program(kShowcase, {"--ignored", "stack::large"}, {{"ITEST_STACK_SIZE", "33554432"}});
   EXPECT_EQ(result.exit_code, 0u) << result.stdout_bytes << result.stderr_bytes;
 }
 
 TEST(NonUnwindingPanic, ShowsTheCapturedOutputAndTheReportBeforeAborting) {
-  const auto result = run(kShowcase, {"--ignored", "ignored::terminates"});
+  const auto result = run_program(kShowcase, {"--ignored", "ignored::terminates"});
   EXPECT_NE(result.exit_code, 0u);
   EXPECT_NE(result.exit_code, 101u);
   EXPECT_NE(result.stdout_bytes.find("output before terminate\n"), std::string::npos) << result.stdout_bytes;
@@ -206,8 +199,8 @@ TEST(NonUnwindingPanic, ShowsTheCapturedOutputAndTheReportBeforeAborting) {
 }
 
 TEST(LongRunningNotice, ATestStillRunningAfterSixtySecondsIsAnnouncedOnce) {
-  const auto result = run(kShowcase, {"--test-threads", "2", "sleep::a", "sleep::b"},
-                          {{"SHOWCASE_SLEEP_A", "61000"}, {"SHOWCASE_SLEEP_B", "0"}});
+  const auto result = run_program(kShowcase, {"--test-threads", "2", "sleep::a", "sleep::b"},
+                                  {{"SHOWCASE_SLEEP_A", "61000"}, {"SHOWCASE_SLEEP_B", "0"}});
   EXPECT_EQ(result.exit_code, 0u);
   EXPECT_EQ(count_of(result.stdout_bytes, "test sleep::a has been running for over 60 seconds\n"), 1);
   EXPECT_EQ(count_of(result.stdout_bytes, "has been running"), 1);
@@ -218,7 +211,7 @@ TEST(LongRunningNotice, ATestStillRunningAfterSixtySecondsIsAnnouncedOnce) {
 namespace {
 
 TEST(BenchmarkMode, MeasuresBenchmarksAfterReportingTestsIgnored) {
-  const auto result = run(kShowcase, {"--bench", "--test-threads", "1", "pass::plain", "bench::"});
+  const auto result = run_program(kShowcase, {"--bench", "--test-threads", "1", "pass::plain", "bench::"});
   EXPECT_EQ(result.exit_code, 101u);  // bench::fails and bench::panics fail
   const std::string& out = result.stdout_bytes;
   EXPECT_NE(out.find("test pass::plain ... ignored\n"), std::string::npos) << out;
@@ -238,21 +231,21 @@ TEST(BenchmarkMode, MeasuresBenchmarksAfterReportingTestsIgnored) {
 }
 
 TEST(BenchmarkMode, WithTestsEnabledRunsTestsAndBenchmarksOnceOutsideIt) {
-  const auto both = run(kShowcase, {"--bench", "--test", "pass::plain", "bench::never"});
+  const auto both = run_program(kShowcase, {"--bench", "--test", "pass::plain", "bench::never"});
   EXPECT_EQ(both.exit_code, 0u);
   EXPECT_NE(both.stdout_bytes.find("1 passed; 0 failed; 0 ignored; 1 measured;"), std::string::npos)
       << both.stdout_bytes;
   // Without --bench a benchmark is a test that runs its function once.
-  const auto plain = run(kShowcase, {"bench::arithmetic", "bench::copy"});
+  const auto plain = run_program(kShowcase, {"bench::arithmetic", "bench::copy"});
   EXPECT_EQ(plain.exit_code, 0u);
   EXPECT_NE(plain.stdout_bytes.find("2 passed; 0 failed; 0 ignored; 0 measured;"), std::string::npos)
       << plain.stdout_bytes;
 }
 
 TEST(BenchmarkMode, JsonCarriesTheFigures) {
-  const auto result =
-      run(kShowcase, {"-Zunstable-options", "--format", "json", "--bench", "bench::never", "bench::copy"},
-          kUnstable);
+  const auto result = run_program(
+      kShowcase, {"-Zunstable-options", "--format", "json", "--bench", "bench::never", "bench::copy"},
+      kUnstable);
   EXPECT_EQ(result.exit_code, 0u);
   EXPECT_NE(
       result.stdout_bytes.find(
