@@ -260,6 +260,10 @@ struct ChildSetup {
       (setup.working_directory != nullptr && ::chdir(setup.working_directory) != 0)) {
     fail_in_child(setup, errno);
   }
+  // Only the three standard streams reach the program: a descriptor that something else in this
+  // process opened without close-on-exec (a library, a sanitizer's runtime) closes on exec too.
+  // Kernels older than 5.11 refuse the flag; there our own descriptors are still close-on-exec.
+  (void)::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
   // The usual signal state, not our ignored SIGPIPE or the mask of the calling thread.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;

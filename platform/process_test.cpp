@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <thread>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "platform/cleanup.h"
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -212,6 +216,19 @@ TEST(RunAndCollect, ConcurrentChildrenGetOnlyTheirOwnPipes) {
   for (std::thread& thread : threads) thread.join();
   for (const std::string& failure : failures) EXPECT_EQ(failure, "");
 }
+
+#ifndef _WIN32
+// A descriptor that this process holds without close-on-exec (a library's, a sanitizer's
+// runtime's) stays out of the child: it holds its three standard streams and nothing else.
+TEST(RunAndCollect, ChildGetsNoOtherDescriptorOfThisProcess) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string seen = run(fixture({"count-input"})).stdout_bytes;
+  ::close(ends[0]);
+  ::close(ends[1]);
+  EXPECT_EQ(seen, "0 0");
+}
+#endif
 
 TEST(RunAndCollect, MergedOutputKeepsTheOrderOfWrites) {
   Command command = fixture({"merged"});
