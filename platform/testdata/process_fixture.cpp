@@ -47,19 +47,7 @@
 #include "platform/process_ids.h"
 #include "platform/signals.h"
 #include "platform/temp_dir.h"
-
-// A crash here must end the process by the signal, also in a sanitizer build, whose own
-// handler would report it and exit with a status instead.
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" const char* __asan_default_options() {
-  return "handle_segv=0";
-}
-#endif
-#if defined(__SANITIZE_THREAD__)
-extern "C" const char* __tsan_default_options() {
-  return "handle_segv=0";
-}
-#endif
+#include "platform/testdata/crash_by_signal.h"
 
 namespace {
 
