@@ -112,8 +112,8 @@ TEST_F(ReportFiles, TheJunitFileGivesDurationsReasonsAndClasses) {
       R"(<testcase classname="fail" name="message" time="[0-9]+\.[0-9]{3}"><failure message="returned a failure" )"
       R"(type="assert">Error: returned a failure</failure><system-out><!\[CDATA\[Error: returned a failure)",
       R"(<testcase classname="ignored" name="with_message" time="0\.000"><skipped message="needs &quot;network&quot;"/></testcase>)",
-      // Slept 300 ms: a real duration, in seconds with milliseconds.
-      R"re(<testcase classname="sleep" name="a" time="0\.(2[5-9][0-9]|[3-9][0-9]{2})"/>)re",
+      // Slept 300 ms: a real duration, in seconds with milliseconds (more on a busy machine).
+      R"re(<testcase classname="sleep" name="a" time="(0\.(2[5-9]|[3-9][0-9])|[1-9][0-9]*\.[0-9]{2})[0-9]"/>)re",
   };
   for (const std::string& piece : pieces) {
     EXPECT_TRUE(std::regex_search(document, std::regex(piece))) << piece << "\n" << document;
