@@ -9,5 +9,10 @@ install(DIRECTORY include/itest DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT itestTargets NAMESPACE itest:: DESTINATION ${ITEST_PACKAGE_DIR})
 configure_package_config_file(cmake/itestConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/itestConfig.cmake
   INSTALL_DESTINATION ${ITEST_PACKAGE_DIR})
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/itestConfig.cmake cmake/ItestDiscoverTests.cmake cmake/ItestAddTests.cmake
+# find_package(itest 0.1) accepts this release and any later 0.x; a request
+# for another major version is refused.
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/itestConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/itestConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/itestConfigVersion.cmake
+  cmake/ItestDiscoverTests.cmake cmake/ItestAddTests.cmake
   DESTINATION ${ITEST_PACKAGE_DIR})

@@ -233,10 +233,13 @@ TEST(ThreadModeCrash, ReportFilesAreCompletedWithTheTestThatEndedTheRunFailed) {
         << result.stderr_bytes;
     const std::string xml = read_file(junit);
     const auto [class_name, name] = std::pair(c.test.substr(0, 5), c.test.substr(7));
-    EXPECT_NE(
-        xml.find("<testcase classname=\"" + class_name + "\" name=\"" + name +
-                 "\" time=\"0\"><failure message=\"the process ended during this test: " + c.ending + "\""),
-        std::string::npos)
+    const std::string test_case = "<testcase classname=\"" + class_name + "\" name=\"" + name + "\" time=\"";
+    const std::size_t at = xml.find(test_case);
+    ASSERT_NE(at, std::string::npos) << c.test << "\n" << xml;
+    // The time it ran, then the failure.
+    EXPECT_NE(xml.find("\"><failure message=\"the process ended during this test: " + c.ending + "\"",
+                       at + test_case.size()),
+              std::string::npos)
         << c.test << "\n"
         << xml;
     EXPECT_TRUE(xml.ends_with("</testsuite></testsuites>\n")) << c.test << "\n" << xml;

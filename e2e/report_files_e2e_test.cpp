@@ -43,6 +43,18 @@ std::string without_times(const std::string& report) {
   return std::regex_replace(times, std::regex(R"("exec_time": [0-9.e-]+)"), "\"exec_time\": T");
 }
 
+// "class/name" of every test case in a JUnit document, sorted.
+std::vector<std::string> test_case_names(const std::string& document) {
+  std::vector<std::string> names;
+  const std::regex test_case(R"re(<testcase classname="([^"]*)" name="([^"]*)")re");
+  for (auto it = std::sregex_iterator(document.begin(), document.end(), test_case);
+       it != std::sregex_iterator(); ++it) {
+    names.push_back((*it)[1].str() + "/" + (*it)[2].str());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A serial selection with every kind of result: passes, failures with
 // output, an ignored test.
 const std::vector<std::string> kSelection = {"--test-threads", "1", "pass::", "fail::", "ignored::plain",
@@ -71,11 +83,43 @@ TEST_F(ReportFiles, HoldTheDocumentsTheFormatsPrintWhileStdoutKeepsItsReport) {
     EXPECT_EQ(std::regex_replace(result.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""),
               std::regex_replace(console.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""))
         << setting;
-    EXPECT_EQ(without_times(read_file(path("report.xml"))), without_times(junit.stdout_bytes)) << setting;
+    // The JUnit file holds every test the junit format shows, and the ignored one (its own form: below).
+    std::vector<std::string> shown = test_case_names(junit.stdout_bytes);
+    shown.push_back("ignored/plain");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(test_case_names(read_file(path("report.xml"))), shown) << setting;
     EXPECT_EQ(without_times(read_file(path("events.jsonl"))), without_times(json.stdout_bytes)) << setting;
     // Nothing else is left in the folder: the temporary files were renamed.
     EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"events.jsonl", "report.xml"})) << setting;
   }
+}
+
+// CI tools take durations, failure reasons, skip reasons and classes from the file.
+TEST_F(ReportFiles, TheJunitFileGivesDurationsReasonsAndClasses) {
+  const auto result =
+      run({"--test-threads", "1", "fail::panic", "fail::message", "ignored::with_message", "sleep::a"},
+          {{"ITEST_JUNIT_FILE", path("report.xml")}, {"SHOWCASE_SLEEP_A", "300"}});
+  EXPECT_EQ(result.exit_code, 101u);
+  const std::string document = read_file(path("report.xml"));
+  const std::vector<std::string> pieces = {
+      R"(<testsuite name="test" package="test" id="0" errors="0" failures="2" tests="4" skipped="1" time="[0-9]+\.[0-9]{3}" )"
+      R"(timestamp="[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}" hostname="[^"]+">)",
+      // The panic's message is the failure's message; the whole report is its text.
+      R"(<testcase classname="fail" name="panic" time="[0-9]+\.[0-9]{3}"><failure message="the check failed" )"
+      R"(type="assert">thread 'fail::panic' \([0-9]+\) panicked at e2e[\\/]fixtures[\\/]showcase\.cpp:[0-9]+:[0-9]+:&#xA;)"
+      R"re(the check failed(&#xA;note: [^<]*)?</failure>)re"
+      R"(<system-out><!\[CDATA\[about to fail\]\]>)",
+      R"(<testcase classname="fail" name="message" time="[0-9]+\.[0-9]{3}"><failure message="returned a failure" )"
+      R"(type="assert">Error: returned a failure</failure><system-out><!\[CDATA\[Error: returned a failure)",
+      R"(<testcase classname="ignored" name="with_message" time="0\.000"><skipped message="needs &quot;network&quot;"/></testcase>)",
+      // Slept 300 ms: a real duration, in seconds with milliseconds (more on a busy machine).
+      R"re(<testcase classname="sleep" name="a" time="(0\.(2[5-9]|[3-9][0-9])|[1-9][0-9]*\.[0-9]{2})[0-9]"/>)re",
+  };
+  for (const std::string& piece : pieces) {
+    EXPECT_TRUE(std::regex_search(document, std::regex(piece))) << piece << "\n" << document;
+  }
+  EXPECT_TRUE(document.ends_with("</testsuite></testsuites>\n")) << document;
+  EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 1) << document;
 }
 
 TEST_F(ReportFiles, ReplaceAnEarlierFile) {

@@ -9,7 +9,8 @@ itest_target_path(CAPTURE_STRESS_FOR_TARGET "$<TARGET_FILE:capture_stress>")
 itest_add_gtest(runner_test SOURCES runner_test.cpp LIBS itest_platform LABELS concurrency)
 target_compile_definitions(runner_test PRIVATE
   "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\""
-  "CAPTURE_STRESS_PATH=\"${CAPTURE_STRESS_FOR_TARGET}\"")
+  "CAPTURE_STRESS_PATH=\"${CAPTURE_STRESS_FOR_TARGET}\""
+  "ITEST_HAVE_LIBBACKTRACE=$<BOOL:${ITEST_HAVE_LIBBACKTRACE}>")
 add_dependencies(runner_test showcase capture_stress)
 
 # Real consumers of the JSON and JUnit reports, and standard output that
@@ -17,7 +18,7 @@ add_dependencies(runner_test showcase capture_stress)
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME showcase_report_consumers
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_showcase_reports.sh $<TARGET_FILE:showcase>
-            ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
+            ${CMAKE_CURRENT_SOURCE_DIR}/testdata/junit-10.xsd)
   set_tests_properties(showcase_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
   add_test(NAME showcase_output_failures
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_output_failures.sh $<TARGET_FILE:showcase>)

@@ -151,6 +151,23 @@ TEST(Capture, NoCaptureSendsThePanicReportToStandardError) {
   EXPECT_NE(result.stderr_bytes.find("thread 'fail::panic' (2) panicked at "), std::string::npos);
 }
 
+// Each frame of a backtrace names its function and source line where the
+// build could read its debug information, else its module and offset.
+TEST(Backtrace, FramesNameTheirFunctionAndLineOrTheirAddress) {
+  const auto result = run_program(kShowcase, {"fail::panic"}, {{"ITEST_BACKTRACE", "1"}});
+  EXPECT_EQ(result.exit_code, 101u);
+  const std::string& report = result.stdout_bytes;
+  EXPECT_NE(report.find("about to fail\n\nthread 'fail::panic' (2) panicked at "), std::string::npos)
+      << report;
+#if ITEST_HAVE_LIBBACKTRACE
+  const std::regex frame(R"(\n  \d+: [^\n]*fails_with_panic[^\n]* at e2e/fixtures/showcase\.cpp:\d+\n)");
+#else
+  const std::regex frame(R"(\n  \d+: [^\n]*showcase[^\n]*\+0x[0-9a-f]+\)?\n)");
+#endif
+  EXPECT_TRUE(std::regex_search(report, frame)) << report;
+  EXPECT_EQ(report.find("note: no backtrace is available"), std::string::npos) << report;
+}
+
 TEST(Capture, ThreadsStartedThroughTheHelperWriteIntoTheirTestsOutput) {
   const auto result = run_program(kShowcase, {"--show-output", "pass::prints"});
   EXPECT_NE(result.stdout_bytes.find("---- pass::prints stdout ----\nto stdout\nto stderr\n\n"),

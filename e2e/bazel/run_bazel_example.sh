@@ -34,13 +34,11 @@ bazel() {
 
 bazel test //... --test_output=errors
 
-# The test cases that an unsharded run of the same program reports (the
-# showcase with the arguments its BUILD rule gives).
-ITEST_UNSTABLE=1 "$showcase" -Zunstable-options --format junit \
-  $(sed -n '/name = "showcase",/,/shard_count/p' BUILD | sed -n 's/^ *"\(.*\)",$/\1/p') \
-  >"$work/showcase_unsharded.xml"
-ITEST_UNSTABLE=1 ITEST_BIN_EXE_pellix="$pellix" "$intake" -Zunstable-options --format junit \
-  >"$work/intake_unsharded.xml"
+# The test cases that an unsharded run of the same program writes to its
+# report file (the showcase with the arguments its BUILD rule gives).
+ITEST_JUNIT_FILE="$work/showcase_unsharded.xml" "$showcase" \
+  $(sed -n '/name = "showcase",/,/shard_count/p' BUILD | sed -n 's/^ *"\(.*\)",$/\1/p') >/dev/null
+ITEST_JUNIT_FILE="$work/intake_unsharded.xml" ITEST_BIN_EXE_pellix="$pellix" "$intake" >/dev/null
 
 check_shards() {  # TARGET UNSHARDED_XML
   local target=$1 unsharded=$2 shard

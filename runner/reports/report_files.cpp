@@ -5,7 +5,7 @@
 
 #include "runner/command_line/options.h"
 #include "runner/reports/formatters/json.h"
-#include "runner/reports/formatters/junit.h"
+#include "runner/reports/formatters/junit_file.h"
 
 namespace runner {
 namespace {
@@ -35,7 +35,7 @@ std::vector<ReportFile*>& open_files() {
 std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, platform::OutputStream& out,
                                                 bool show_output) {
   if (format == OutputFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
-  return std::make_unique<JunitFormatter>(out, show_output);
+  return std::make_unique<JunitFileFormatter>(out, show_output, system_junit_file_sources());
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ struct OpenedReportFiles {
 };
 
 // Opens a file for each report setting that is set: ITEST_JUNIT_FILE and the
-// test engine's XML_OUTPUT_FILE (a JUnit document each), ITEST_JSON_FILE (the
+// test engine's XML_OUTPUT_FILE (a JUnit document each, in the form of
+// junit_file.h), ITEST_JSON_FILE (the
 // JSON event stream). `show_output` is the run's --show-output.
 OpenedReportFiles open_report_files(const Environment& env, bool show_output);
 

@@ -16,7 +16,11 @@ std::optional<std::size_t> read_count(std::string_view text) {
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  // Appended, not "\"" + std::string: GCC 12 raises a false -Wrestrict on that at -O3.
+  std::string quoted_text = "\"";
+  quoted_text += text;
+  quoted_text += "\"";
+  return quoted_text;
 }
 
 ShardChoice engine_shard(const std::optional<std::string>& total_text,

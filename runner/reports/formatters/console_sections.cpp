@@ -9,7 +9,10 @@
 namespace runner {
 
 IoError write_section(ConsoleWriter& out, std::string_view title, const std::vector<CapturedTest>& entries) {
-  const std::string header = "\n" + std::string(title) + ":\n";
+  // Appended, not "\n" + std::string: GCC 12 raises a false -Wrestrict on that at -O3.
+  std::string header = "\n";
+  header += title;
+  header += ":\n";
   if (auto error = out.plain(header)) return error;
 
   std::vector<std::string_view> names;

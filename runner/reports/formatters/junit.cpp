@@ -19,25 +19,6 @@ IoError write_pieces(platform::OutputStream& out, std::initializer_list<std::str
   return {};
 }
 
-// `<testcase classname="{class}" name="{test}" time="{time}"`, still open.
-std::string test_case_start(std::string_view class_name, std::string_view test_name, std::string_view time) {
-  return "<testcase classname=\"" + xml_attribute_text(class_name) + "\" name=\"" +
-         xml_attribute_text(test_name) + "\" time=\"" + std::string(time) + "\"";
-}
-
-// The element for a failure of an attempt before the one that passed, the
-// way rerun-aware JUnit readers (Jenkins, Maven Surefire) take it.
-std::string flaky_failure(const FailedAttempt& failure) {
-  std::string element = "<flakyFailure";
-  if (failure.kind == TestOutcome::Kind::FailedWithMessage) {
-    element += " message=\"" + xml_attribute_text(failure.message) + "\"";
-  }
-  element +=
-      failure.kind == TestOutcome::Kind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
-  if (failure.output.empty()) return element + "/>";
-  return element + "><system-out>" + cdata_text(failure.output) + "</system-out></flakyFailure>";
-}
-
 }  // namespace
 
 IoError JunitFormatter::run_started(std::uint64_t, std::optional<std::uint64_t>) {
@@ -69,7 +50,7 @@ RunVerdict JunitFormatter::run_finished(const RunSummary& summary) {
 IoError JunitFormatter::write_flaky_test_case(const StoredResult& result, const std::string& start) {
   if (IoError error = out_.write(start + ">")) return error;
   for (const FailedAttempt& failure : result.outcome.reruns->earlier_failures) {
-    if (IoError error = out_.write(flaky_failure(failure))) return error;
+    if (IoError error = out_.write(flaky_failure_element(failure))) return error;
   }
   if (show_output_ && !result.captured.empty()) {
     if (IoError error = write_pieces(out_, {"<system-out>", cdata_text(result.captured), "</system-out>"})) {

@@ -131,6 +131,13 @@ JunitCaseName junit_case_name(std::string_view name, TestKind kind) {
   return {"unknown", std::string(name)};
 }
 
+JunitCaseName junit_file_case_name(std::string_view name, TestKind kind) {
+  const Split pieces = split(name, "::");
+  if (kind == TestKind::Doctest || pieces.pieces == 1) return junit_case_name(name, kind);
+  return {std::string(name.substr(0, pieces.last_separator)),
+          std::string(name.substr(pieces.last_separator + 2))};
+}
+
 std::string xml_attribute_text(std::string_view text) {
   std::string out;
   for (const char c : xml_text(text)) {
@@ -156,6 +163,22 @@ std::string cdata_text(std::string_view captured) {
   replace_all(text, "\n", "]]>&#xA;<![CDATA[");
   replace_all(text, "<![CDATA[]]>", "");
   return "<![CDATA[" + text + "]]>";
+}
+
+std::string test_case_start(std::string_view class_name, std::string_view test_name, std::string_view time) {
+  return "<testcase classname=\"" + xml_attribute_text(class_name) + "\" name=\"" +
+         xml_attribute_text(test_name) + "\" time=\"" + std::string(time) + "\"";
+}
+
+std::string flaky_failure_element(const FailedAttempt& failure) {
+  std::string element = "<flakyFailure";
+  if (failure.kind == TestOutcome::Kind::FailedWithMessage) {
+    element += " message=\"" + xml_attribute_text(failure.message) + "\"";
+  }
+  element +=
+      failure.kind == TestOutcome::Kind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  if (failure.output.empty()) return element + "/>";
+  return element + "><system-out>" + cdata_text(failure.output) + "</system-out></flakyFailure>";
 }
 
 }  // namespace runner

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "runner/library/descriptor.h"
+#include "runner/reports/events.h"
 
 namespace runner {
 
@@ -20,6 +21,12 @@ struct JunitCaseName {
 // The class and test name of a test case, from the test's name and kind.
 JunitCaseName junit_case_name(std::string_view name, TestKind kind);
 
+// The class and test name in report files, which CI tools group by class: a
+// name with a module path is split at its last "::" whatever its kind
+// ("net::http::get" gives "net::http" and "get"); a doctest, or a name
+// without "::", is named as junit_case_name() names it.
+JunitCaseName junit_file_case_name(std::string_view name, TestKind kind);
+
 // Both texts are read as UTF-8 first: invalid sequences, and the characters
 // XML 1.0 cannot hold at all (C0 controls but tab, line feed and carriage
 // return; U+FFFE, U+FFFF), become U+FFFD.
@@ -32,5 +39,12 @@ std::string xml_attribute_text(std::string_view text);
 // that "]]>" and "<?" cannot end, with every line feed written as "&#xA;"
 // between sections ("a\nb" -> "<![CDATA[a]]>&#xA;<![CDATA[b]]>").
 std::string cdata_text(std::string_view captured);
+
+// `<testcase classname="{class}" name="{test}" time="{time}"`, still open.
+std::string test_case_start(std::string_view class_name, std::string_view test_name, std::string_view time);
+
+// The element for a failure of an attempt before the one that passed, the
+// way rerun-aware JUnit readers (Jenkins, Maven Surefire) take it.
+std::string flaky_failure_element(const FailedAttempt& failure);
 
 }  // namespace runner

@@ -34,6 +34,30 @@ TEST(JunitCaseName, ByKind) {
   }
 }
 
+// Report files group every kind by module path; a name without one keeps its kind's class.
+TEST(JunitFileCaseName, SplitsAnyKindAtItsModulePath) {
+  const struct {
+    TestKind kind;
+    std::string_view name;
+    std::string_view class_name;
+    std::string_view test_name;
+  } cases[] = {
+      {TestKind::Integration, "net::http::get", "net::http", "get"},
+      {TestKind::Integration, "stdin_body_accepted", "integration", "stdin_body_accepted"},
+      {TestKind::Unit, "net::http::get", "net::http", "get"},
+      {TestKind::Unit, "plain", "main", "plain"},
+      {TestKind::Unit, "a:::b", "a", ":b"},
+      {TestKind::Unknown, "x::y", "x", "y"},
+      {TestKind::Unknown, "x", "unknown", "x"},
+      {TestKind::Doctest, "src/a.cpp - ns::item (line 3)", "src/a.cpp", "ns::item (line 3)"},
+  };
+  for (const auto& c : cases) {
+    const JunitCaseName names = junit_file_case_name(c.name, c.kind);
+    EXPECT_EQ(names.class_name, c.class_name) << c.name;
+    EXPECT_EQ(names.test_name, c.test_name) << c.name;
+  }
+}
+
 TEST(XmlAttributeText, EscapesAmpersandLessThanQuoteAndLineFeed) {
   const struct {
     std::string_view text;

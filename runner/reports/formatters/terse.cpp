@@ -56,7 +56,10 @@ IoError TerseFormatter::write_short_result(std::string_view mark, Color color) {
 
 IoError TerseFormatter::write_progress_mark() {
   column_ = 0;
-  return out_.plain(" " + std::to_string(reported_) + "/" + std::to_string(announced_) + "\n");
+  // Appended, not " " + std::string: GCC 12 raises a false -Wrestrict on that at -O3.
+  std::string mark = " ";
+  mark += std::to_string(reported_) + "/" + std::to_string(announced_) + "\n";
+  return out_.plain(mark);
 }
 
 IoError TerseFormatter::write_failed_line(const TestDescriptor& test) {

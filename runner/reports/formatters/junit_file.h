@@ -1,0 +1,71 @@
+// The JUnit document of the report files (ITEST_JUNIT_FILE, XML_OUTPUT_FILE),
+// in the form CI tools read best: a real duration for every test, the
+// failure's first line as its message and the whole panic report as its
+// text, skipped tests with their reason, a class name from the test's module
+// path, and when and where the run happened. Still one line, written when the
+// run ends. The junit format on standard output keeps its own fixed form
+// (junit.h).
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/output_stream.h"
+#include "runner/reports/events.h"
+
+namespace runner {
+
+// Where the document takes the time and the place from; tests pass fixed ones.
+struct JunitFileSources {
+  std::function<Duration()> monotonic_now;       // for durations
+  std::function<std::string()> local_timestamp;  // "YYYY-MM-DDTHH:MM:SS", read when the run starts
+  std::function<std::string()> host_name;
+};
+
+// The system's clocks and host name.
+JunitFileSources system_junit_file_sources();
+
+class JunitFileFormatter final : public ReportFormatter {
+ public:
+  JunitFileFormatter(platform::OutputStream& out, bool show_output, JunitFileSources sources)
+      : out_(out), show_output_(show_output), sources_(std::move(sources)) {}
+
+  IoError listing_started() override { return {}; }
+  IoError test_listed(const TestDescriptor&, std::string_view) override { return {}; }
+  IoError listing_finished(const ListingSummary&) override { return {}; }
+
+  // Writes the XML declaration; notes when and where the run started.
+  IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
+  // Notes the test's start, for its duration.
+  IoError test_started(const TestDescriptor& test) override;
+  IoError test_still_running(const TestDescriptor&) override { return {}; }
+  // Keeps the result with its duration: the run's measurement when it made
+  // one, else the time since test_started.
+  IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                        std::optional<Duration> exec_time, std::string_view captured,
+                        const RunSummary& before) override;
+  RunVerdict run_finished(const RunSummary& summary) override;
+
+ private:
+  struct StoredResult {
+    TestDescriptor test;
+    TestOutcome outcome;
+    Duration duration;
+    std::string captured;
+  };
+
+  std::string test_case(const StoredResult& result) const;
+
+  platform::OutputStream& out_;
+  bool show_output_;
+  JunitFileSources sources_;
+  Duration run_start_{};
+  std::string timestamp_;
+  std::string host_name_;
+  std::map<std::string, Duration, std::less<>> started_;
+  std::vector<StoredResult> results_;
+};
+
+}  // namespace runner
