@@ -50,9 +50,10 @@ report showcase "$showcase" -Zunstable-options --show-output --test-threads 2
 FAULTS_STATE_DIR=$prefix$work ITEST_ISOLATION=process ITEST_TEST_TIMEOUT=1 ITEST_RETRIES=1 \
   report faults-isolated "$faults" --test-threads 4 --show-output
 report faults-crashed "$faults" --test-threads 1 crash::segfault pass::plain
-report hostile "$hostile" --bench --test-threads 2
+report hostile "$hostile" --test-threads 2
+report hostile-bench "$hostile" --bench
 
-for name in showcase faults-isolated faults-crashed hostile; do
+for name in showcase faults-isolated faults-crashed hostile hostile-bench; do
   node "$node_dir/check_html_report.mjs" "$chromium" "$work/$name.html" "$work/$name.jsonl" \
     "$out/$name.png" --measure
 done

@@ -232,8 +232,8 @@ function drawBenchmarks() {
   const host = byId('bench');
   const grid = element('div', 'bench-grid');
   host.append(grid);
-  const rowHeight = 34, labelWidth = 220, width = 520;
-  const plot = width - labelWidth - 70;
+  const rowHeight = 34, labelWidth = 200, width = 540;
+  const plot = width - labelWidth - 130;
   // Each benchmark's spread on its own scale: the range of its samples, the median marked.
   const spread = element('div');
   spread.append(element('div', 'label', 'samples per benchmark: range (min to max) and median'));
@@ -248,7 +248,7 @@ function drawBenchmarks() {
     const y = row * rowHeight + 6;
     for (const chart of [spreadChart, medianChart]) {
       const name = svgElement('text', {x: 0, y: y + 15});
-      name.textContent = visible(t.n.length > 34 ? '\u2026' + t.n.slice(-33) : t.n);
+      name.textContent = visible(t.n.length > 30 ? '\u2026' + t.n.slice(-29) : t.n);
       chart.append(name);
     }
     const span = Math.max(max - min, 1e-9);
@@ -258,7 +258,7 @@ function drawBenchmarks() {
     spreadChart.append(svgElement('line', {x1: at(median), x2: at(median), y1: y + 2, y2: y + 22,
       stroke: '#1d2430', 'stroke-width': 2}));
     const figures = svgElement('text', {x: labelWidth + plot + 6, y: y + 15});
-    figures.textContent = nanoseconds(median) + ' \u00b1' + nanoseconds((max - min) / 2);
+    figures.textContent = nanoseconds(min) + ' \u2013 ' + nanoseconds(max);
     spreadChart.append(figures);
     const bar = svgElement('rect', {class: 'o-bench', x: labelWidth, y: y + 4, height: 16, rx: 3,
       width: Math.max(1, (median / slowest) * plot)});

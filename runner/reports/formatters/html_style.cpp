@@ -60,7 +60,7 @@ pre.message{background:#fdecec;color:#7a1020}
 #filter{width:100%;max-width:460px;padding:7px 10px;border:1px solid var(--line);border-radius:6px;font:inherit;
 margin-bottom:10px}
 table{width:100%;border-collapse:collapse}
-th{position:sticky;top:0;background:var(--card);text-align:left;cursor:pointer;user-select:none;
+th{background:var(--card);text-align:left;cursor:pointer;user-select:none;
 border-bottom:2px solid var(--line);padding:6px 8px;white-space:nowrap}
 th[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
 th[aria-sort=descending]::after{content:" \25BC";color:var(--muted)}
@@ -77,7 +77,6 @@ td.place{color:var(--muted)}
 body{background:#fff;padding:0;font-size:11px}
 .card{box-shadow:none;border:1px solid #bbb;break-inside:avoid-page}
 #filter,#tip{display:none}
-th{position:static}
 tbody tr{content-visibility:visible}
 pre{max-height:none;overflow:visible}
 .pair,.bench-grid{grid-template-columns:1fr 1fr}
