@@ -82,7 +82,8 @@ TEST_F(ReportFiles, HoldTheDocumentsTheFormatsPrintWhileStdoutKeepsItsReport) {
 // other files, leaves the console report alone, and a listing writes none.
 TEST_F(ReportFiles, HtmlPageIsWrittenBesideTheOthers) {
   const auto console = run(kSelection, {});
-  const auto result = run(kSelection, {{"ITEST_HTML_FILE", path("run.html")}, {"ITEST_JSON_FILE", path("e.jsonl")}});
+  const auto result =
+      run(kSelection, {{"ITEST_HTML_FILE", path("run.html")}, {"ITEST_JSON_FILE", path("e.jsonl")}});
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_EQ(result.stderr_bytes, "");
   EXPECT_EQ(std::regex_replace(result.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""),
@@ -130,8 +131,8 @@ TEST_F(ReportFiles, AnUnwritablePathStopsTheProgramBeforeAnyTestStarts) {
 TEST_F(ReportFiles, ARunThatEndsWithAFatalErrorLeavesNoFile) {
   // The thread-count setting is read once the run has begun.
   const auto result = run({"pass::"}, {{"ITEST_JUNIT_FILE", path("report.xml")},
-                                      {"ITEST_HTML_FILE", path("report.html")},
-                                      {"ITEST_TEST_THREADS", "0"}});
+                                       {"ITEST_HTML_FILE", path("report.html")},
+                                       {"ITEST_TEST_THREADS", "0"}});
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_TRUE(names_in(dir_.path()).empty());
 }

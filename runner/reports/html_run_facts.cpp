@@ -13,7 +13,8 @@ HtmlRunFacts gather_html_run_facts(const RunOptions& options, const Environment&
   if (auto arguments = platform::command_line_arguments(); arguments.ok()) facts.command = arguments.value();
   facts.started_utc = utc_now_text();
   const unsigned processors = platform::logical_processor_count();
-  facts.threads = options.thread_count.value_or(thread_count_from_setting(env).value_or(processors == 0 ? 1 : processors));
+  facts.threads = options.thread_count.value_or(
+      thread_count_from_setting(env).value_or(processors == 0 ? 1 : processors));
   facts.shard = options.shard;
   const auto settings = read_isolation_settings(env);
   if (const auto* isolation = std::get_if<IsolationSettings>(&settings)) {

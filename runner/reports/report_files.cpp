@@ -35,8 +35,8 @@ std::vector<ReportFile*>& open_files() {
   return files;
 }
 
-std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::OutputStream& out, bool show_output,
-                                                const HtmlRunFacts& facts) {
+std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::OutputStream& out,
+                                                bool show_output, const HtmlRunFacts& facts) {
   if (format == FileFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
   if (format == FileFormat::Html) return std::make_unique<HtmlFormatter>(out, show_output, facts);
   return std::make_unique<JunitFormatter>(out, show_output);

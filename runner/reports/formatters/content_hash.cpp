@@ -31,7 +31,8 @@ class Sha256 {
     for (std::size_t block = 0; block < padded.size(); block += 64) compress(padded.data() + block);
     std::array<unsigned char, 32> out{};
     for (std::size_t i = 0; i < 8; ++i) {
-      for (std::size_t b = 0; b < 4; ++b) out[i * 4 + b] = static_cast<unsigned char>(state_[i] >> (24 - 8 * b));
+      for (std::size_t b = 0; b < 4; ++b)
+        out[i * 4 + b] = static_cast<unsigned char>(state_[i] >> (24 - 8 * b));
     }
     return out;
   }
@@ -75,7 +76,8 @@ std::string base64(const std::array<unsigned char, 32>& bytes) {
   std::string out;
   for (std::size_t i = 0; i < bytes.size(); i += 3) {
     const std::size_t left = bytes.size() - i;
-    const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) | (left > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
+    const std::uint32_t chunk = (std::uint32_t{bytes[i]} << 16) |
+                                (left > 1 ? std::uint32_t{bytes[i + 1]} << 8 : 0) |
                                 (left > 2 ? std::uint32_t{bytes[i + 2]} : 0);
     out += kAlphabet[(chunk >> 18) & 63];
     out += kAlphabet[(chunk >> 12) & 63];

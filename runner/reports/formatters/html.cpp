@@ -65,7 +65,8 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   record.line = test.start_line;
   record.exec_time = exec_time;
   if (outcome.kind == TestOutcome::Kind::FailedWithMessage) record.message = outcome.message;
-  if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message) record.message = *test.ignore_message;
+  if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message)
+    record.message = *test.ignore_message;
   if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = captured;
   if (outcome.reruns) {
     record.attempts = outcome.reruns->attempts;

@@ -17,7 +17,8 @@ class HtmlFormatter final : public ReportFormatter {
   // Elapsed time on a steady clock; the timeline places tests by it.
   using Clock = std::function<Duration()>;
 
-  HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts, Clock clock = steady_clock());
+  HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts,
+                Clock clock = steady_clock());
 
   IoError listing_started() override { return {}; }
   IoError test_listed(const TestDescriptor&, std::string_view) override { return {}; }

@@ -96,7 +96,8 @@ void write_facts(JsonWriter& json, const HtmlRunData& data) {
   json.close(']');
   json.member("started", facts.started_utc).count("threads", facts.threads);
   if (data.shuffle_seed) json.count("seed", *data.shuffle_seed);
-  if (facts.shard) json.member("shard", std::to_string(facts.shard->index + 1) + "/" + std::to_string(facts.shard->total));
+  if (facts.shard)
+    json.member("shard", std::to_string(facts.shard->index + 1) + "/" + std::to_string(facts.shard->total));
   json.key("isolation").raw(facts.isolation ? "true" : "false");
   if (!facts.timeout_seconds.empty()) json.member("timeout", facts.timeout_seconds);
   json.count("retries", facts.retries);

@@ -67,14 +67,16 @@ TEST(HtmlReport, TestsTakeTheLowestFreeLaneFromStartToFinish) {
     time.now = 12ms;
     (void)report.test_finished(c, TestOutcome::ok(), std::nullopt, "not kept\n", before);
   });
-  for (const std::string_view expected : {
-           R"({"n":"a","o":"ok","k":"unit","f":0,"l":0,"s":0,"e":3000,"w":0})",
-           // an ignored test, never started: a mark on the lowest lane free at the time
-           R"({"n":"skipped","o":"ignored","k":"unit","f":0,"l":0,"s":4000,"e":4000,"w":2})",
-           R"({"n":"b","o":"failed","k":"unit","f":0,"l":0,"s":1000,"e":5000,"w":1,"t":3000,"out":"b printed\n"})",
-           R"({"n":"c","o":"ok","k":"unit","f":0,"l":0,"s":3000,"e":7000,"w":0})",
-       }) {
-    EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n" << page.substr(page.find("run-data"));
+  for (
+      const std::string_view expected : {
+          R"({"n":"a","o":"ok","k":"unit","f":0,"l":0,"s":0,"e":3000,"w":0})",
+          // an ignored test, never started: a mark on the lowest lane free at the time
+          R"({"n":"skipped","o":"ignored","k":"unit","f":0,"l":0,"s":4000,"e":4000,"w":2})",
+          R"({"n":"b","o":"failed","k":"unit","f":0,"l":0,"s":1000,"e":5000,"w":1,"t":3000,"out":"b printed\n"})",
+          R"({"n":"c","o":"ok","k":"unit","f":0,"l":0,"s":3000,"e":7000,"w":0})",
+      }) {
+    EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n"
+                                                      << page.substr(page.find("run-data"));
   }
 }
 
@@ -125,8 +127,8 @@ TEST(HtmlReport, RunDataStaysInertInsideItsScriptElement) {
 // The page's policy names its own style and script, which appear verbatim.
 TEST(HtmlReport, SecurityPolicyAllowsOnlyThePagesOwnStyleAndScript) {
   const std::string page = page_of([](HtmlFormatter&, ManualClock&) {});
-  EXPECT_NE(page.find("default-src 'none'; script-src '" + csp_sha256_source(html_script()) + "'; style-src '" +
-                      csp_sha256_source(html_stylesheet()) + "'"),
+  EXPECT_NE(page.find("default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
+                      "'; style-src '" + csp_sha256_source(html_stylesheet()) + "'"),
             std::string::npos);
   EXPECT_NE(page.find("<script>" + std::string(html_script()) + "</script>"), std::string::npos);
   EXPECT_NE(page.find("<style>" + std::string(html_stylesheet()) + "</style>"), std::string::npos);
