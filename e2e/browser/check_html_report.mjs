@@ -134,7 +134,9 @@ try {
 
   // Pointing at a bar names its test: the widest bar, at its middle.
   const point = await page.$$eval('#timeline rect.bar', (bars) => {
-    const box = bars.map((b) => b.getBoundingClientRect()).sort((a, b) => b.width - a.width)[0];
+    const widest = bars.reduce((a, b) => (b.getBBox().width > a.getBBox().width ? b : a));
+    widest.scrollIntoView({block: 'center'});
+    const box = widest.getBoundingClientRect();
     return {x: box.x + box.width / 2, y: box.y + box.height / 2};
   });
   await page.mouse.move(point.x, point.y);

@@ -18,6 +18,9 @@ function visible(text) {
   return String(text).replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) =>
     c === '\u007f' ? '\u2421' : String.fromCharCode(0x2400 + c.charCodeAt(0)));
 }
+function escapeMarkup(text) {
+  return text.replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
+}
 function element(tag, className, text) {
   const node = document.createElement(tag);
   if (className) node.className = className;
@@ -82,6 +85,19 @@ function drawSummary() {
   if (flaky.length) count('flaky', flaky.length, 'flaky');
   count('', duration(summary.wall), 'wall time');
   header.append(counts);
+  // The share of each outcome at a glance.
+  const total = summary.passed + summary.failed + summary.ignored + summary.measured;
+  if (total) {
+    const shares = element('div', 'shares');
+    for (const [cls, n] of [['ok', summary.passed - flaky.length], ['flaky', flaky.length],
+      ['failed', summary.failed], ['ignored', summary.ignored], ['bench', summary.measured]]) {
+      if (n <= 0) continue;
+      const part = element('span', 'o-' + cls);
+      part.style.width = (100 * n / total) + '%';
+      shares.append(part);
+    }
+    header.append(shares);
+  }
   const list = element('dl', 'facts');
   const fact = (name, value) => list.append(element('dt', '', name), element('dd', 'mono', value));
   fact('command', facts.command.join(' '));
@@ -142,23 +158,26 @@ function drawTimeline() {
     tick.textContent = duration(Math.round(end * k / 5));
     chart.append(tick);
   }
-  const bars = document.createDocumentFragment();
+  // The bars hold only numbers and fixed class names, parsed in one go.
+  const bars = [];
   for (const t of tests) {
     const left = x(t.s), right = Math.max(x(t.e), left + 2);
     const y = t.w * laneHeight + 4, h = laneHeight - 8;
     let cls = 'bar o-' + t.shown;
     const limits = facts.thresholds && facts.thresholds[t.k];
     if (limits && t.time >= limits[1]) cls += ' crit'; else if (limits && t.time >= limits[0]) cls += ' warn';
-    const bar = svgElement('rect', {class: cls, x: left, y: y, width: right - left, height: h, rx: 2});
-    bar.dataset.i = t.i;
-    bars.append(bar);
+    const box = '" y="' + y + '" height="' + h + '" rx="2"';
+    bars.push('<rect class="' + cls + '" data-i="' + t.i + '" x="' + left.toFixed(1) + '" width="' +
+      (right - left).toFixed(1) + box + '/>');
     if (t.attempts > 1) {
       // The attempts share the bar: the earlier, failed ones are hatched.
       const earlier = (right - left) * (t.attempts - 1) / t.attempts;
-      bars.append(svgElement('rect', {class: 'earlier', x: left, y: y, width: earlier, height: h, rx: 2}));
+      bars.push('<rect class="earlier" x="' + left.toFixed(1) + '" width="' + earlier.toFixed(1) + box + '/>');
     }
   }
-  chart.append(bars);
+  const layer = svgElement('g', {});
+  layer.innerHTML = bars.join('');
+  chart.append(layer);
   host.append(chart);
   const tip = byId('tip');
   chart.addEventListener('mousemove', (event) => {
@@ -275,19 +294,19 @@ function drawBenchmarks() {
 
 function drawTable() {
   const body = document.querySelector('#tests tbody');
-  const rows = tests.map((t) => {
-    const row = element('tr');
-    row.dataset.i = t.i;
-    const name = element('td', 'mono', t.n);
-    const outcome = element('td');
-    outcome.append(element('span', 'pill o-' + t.shown, t.shown));
-    const attempts = element('td', 'num', t.attempts);
-    row.append(name, outcome, element('td', 'num', t.o === 'ignored' ? '' : duration(t.time)), attempts,
-      element('td', '', t.k), element('td', 'place mono', t.place));
-    if (t.o === 'failed' || t.o === 'timeout') row.className = 'has-failure';
-    row.searchText = (t.n + '\n' + t.shown + '\n' + t.k + '\n' + t.place).toLowerCase();
-    return row;
-  });
+  // Thousands of rows are parsed from one string far faster than built node
+  // by node; every text in it is escaped first.
+  const cells = tests.map((t) => '<tr data-i="' + t.i + '"' +
+    (t.o === 'failed' || t.o === 'timeout' ? ' class="has-failure"' : '') + '><td class="mono">' +
+    escapeMarkup(visible(t.n)) + '</td><td><span class="pill o-' + t.shown + '">' + t.shown +
+    '</span></td><td class="num">' + (t.o === 'ignored' ? '' : duration(t.time)) + '</td><td class="num">' +
+    t.attempts + '</td><td>' + t.k + '</td><td class="place mono">' + escapeMarkup(visible(t.place)) +
+    '</td></tr>');
+  body.innerHTML = cells.join('');
+  const rows = Array.from(body.rows);
+  for (const t of tests) {
+    rows[t.i].searchText = (t.n + '\n' + t.shown + '\n' + t.k + '\n' + t.place).toLowerCase();
+  }
   const compare = {
     name: (a, b) => (a.n < b.n ? -1 : a.n > b.n ? 1 : 0),
     outcome: (a, b) => RANK[a.shown] - RANK[b.shown],

@@ -23,6 +23,8 @@ h2 small,#shown-count{font-weight:400;color:var(--muted);font-size:13px;margin-l
 .count b{display:block;font-size:22px}
 .count.ok{border-color:var(--ok)}.count.failed{border-color:var(--failed)}.count.ignored{border-color:var(--ignored)}
 .count.bench{border-color:var(--bench)}.count.flaky{border-color:var(--flaky)}
+.shares{display:flex;height:8px;border-radius:4px;overflow:hidden;margin:4px 0 10px;background:var(--line)}
+.shares span{display:block;height:100%}
 .facts{display:grid;grid-template-columns:max-content 1fr;gap:2px 16px;margin:10px 0 0}
 .facts dt{color:var(--muted)}.facts dd{margin:0;overflow-wrap:anywhere}
 code,pre,.mono{font-family:ui-monospace,SFMono-Regular,Menlo,Consolas,monospace;font-size:12.5px}
