@@ -60,10 +60,10 @@ try {
   }
 
   // Every test once in the table and on the timeline.
-  const rowNames = await page.$$eval('#tests tbody tr', (rows) => rows.map((r) => r.cells[0].textContent));
+  const rowNames = await page.$$eval('#rows > .row', (rows) => rows.map((r) => r.children[0].textContent));
   assert.deepEqual(sorted(rowNames), sorted(finished.map((e) => visible(e.name))), 'table rows');
   const barIndexes = await page.$$eval('#timeline rect.bar', (bars) => bars.map((b) => Number(b.dataset.i)));
-  const rowIndexes = await page.$$eval('#tests tbody tr', (rows) => rows.map((r) => Number(r.dataset.i)));
+  const rowIndexes = await page.$$eval('#rows > .row', (rows) => rows.map((r) => Number(r.dataset.i)));
   assert.equal(barIndexes.length, finished.length, 'timeline bars');
   assert.deepEqual(sorted(barIndexes), sorted(rowIndexes), 'timeline bars name the table tests');
 
@@ -78,43 +78,43 @@ try {
   assert.ok(line.startsWith(expectedLine), `${line} / ${expectedLine}`);
 
   // Failures first; then sorted by name and by time both ways.
-  const outcomes = await page.$$eval('#tests tbody tr', (rows) => rows.map((r) => r.cells[1].textContent));
+  const outcomes = await page.$$eval('#rows > .row', (rows) => rows.map((r) => r.children[1].textContent));
   const failing = outcomes.filter((o) => o === 'failed' || o === 'timeout').length;
   assert.ok(outcomes.slice(0, failing).every((o) => o === 'failed' || o === 'timeout'), 'failures first');
   const rawNames = () => page.evaluate(() => {
     const data = JSON.parse(document.getElementById('run-data').textContent);
-    return [...document.querySelectorAll('#tests tbody tr')].map((r) => data.tests[r.dataset.i].n);
+    return [...document.querySelectorAll('#rows > .row')].map((r) => data.tests[r.dataset.i].n);
   });
-  await page.click('th[data-key="name"]');
+  await page.click('#tests [data-key="name"]');
   const byName = await rawNames();
   assert.deepEqual(byName, [...byName].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)), 'sorted by name');
   const times = () => page.evaluate(() => {
     const data = JSON.parse(document.getElementById('run-data').textContent);
-    return [...document.querySelectorAll('#tests tbody tr')].map((r) => {
+    return [...document.querySelectorAll('#rows > .row')].map((r) => {
       const t = data.tests[r.dataset.i];
       return t.t !== undefined ? t.t : t.e - t.s;
     });
   });
-  await page.click('th[data-key="time"]');
+  await page.click('#tests [data-key="time"]');
   const up = await times();
   assert.ok(up.every((t, i) => i === 0 || up[i - 1] <= t), 'time ascending');
-  await page.click('th[data-key="time"]');
+  await page.click('#tests [data-key="time"]');
   const down = await times();
   assert.ok(down.every((t, i) => i === 0 || down[i - 1] >= t), 'time descending');
-  assert.equal(await page.$eval('th[data-key="time"]', (th) => th.getAttribute('aria-sort')), 'descending');
+  assert.equal(await page.$eval('#tests [data-key="time"]', (header) => header.getAttribute('aria-sort')), 'descending');
 
   // Filtering by a name shows the tests whose text holds it, and clearing shows all.
   const probe = finished[Math.floor(finished.length / 2)].name;
   const word = probe.slice(0, Math.min(probe.length, 12));
   await page.type('#filter', word);
-  const shownRows = await page.$$eval('#tests tbody tr:not([hidden])', (rows) => rows.map((r) => r.searchText));
+  const shownRows = await page.$$eval('#rows > .row:not([hidden])', (rows) => rows.map((r) => r.searchText));
   assert.ok(shownRows.length >= 1 && shownRows.length <= finished.length, 'filtered rows');
   assert.ok(shownRows.every((text) => text.includes(word.toLowerCase().trim())), 'filter keeps matching rows only');
   await page.$eval('#filter', (input) => { input.value = 'no test is named like this \u2603'; });
   await page.type('#filter', ' ');
-  assert.equal(await page.$$eval('#tests tbody tr:not([hidden])', (rows) => rows.length), 0);
+  assert.equal(await page.$$eval('#rows > .row:not([hidden])', (rows) => rows.length), 0);
   await page.$eval('#filter', (input) => { input.value = ''; input.dispatchEvent(new Event('input')); });
-  assert.equal(await page.$$eval('#tests tbody tr:not([hidden])', (rows) => rows.length), finished.length);
+  assert.equal(await page.$$eval('#rows > .row:not([hidden])', (rows) => rows.length), finished.length);
 
   // A failure with output opens from its row and shows what it printed.
   const failure = finished.find((e) => e.event === 'failed' && e.stdout);
@@ -124,7 +124,7 @@ try {
       return data.tests.findIndex((t) => t.n === name);
     }, failure.name);
     assert.equal(await page.$eval(`details.failure[data-i="${index}"]`, (d) => d.open), false, 'collapsed');
-    await page.click(`#tests tbody tr[data-i="${index}"] td`);
+    await page.click(`#rows > .row[data-i="${index}"] > div`);
     const opened = await page.$eval(`details.failure[data-i="${index}"]`, (d) => ({open: d.open,
       text: d.querySelector('pre.output').textContent}));
     assert.equal(opened.open, true);
@@ -153,9 +153,11 @@ try {
   assert.equal(await page.$$eval('img, iframe, object, embed, main script', (n) => n.length), 0);
   assert.equal(await page.$$eval('script', (n) => n.length), 2);
 
-  await page.click('th[data-key="outcome"]');
+  await page.click('#tests [data-key="outcome"]');
   await page.mouse.move(0, 0);
-  await page.screenshot({path: screenshotPath, fullPage: true});
+  // A very long page is taken as far as the browser can capture it.
+  const height = await page.evaluate(() => document.documentElement.scrollHeight);
+  await page.screenshot({path: screenshotPath, fullPage: height < 16000});
   assert.deepEqual(problems, [], 'the page logged errors');
   console.log(`${path.basename(pagePath)}: ${finished.length} tests checked in Chromium; screenshot ${screenshotPath}`);
 } finally {

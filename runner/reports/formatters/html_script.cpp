@@ -2,7 +2,8 @@
 
 namespace runner {
 
-// Every text from the run is placed with textContent, never parsed as markup.
+// Every text from the run is placed with textContent, or escaped before the
+// rows of the large table are parsed from markup.
 std::string_view html_script() {
   return R"JS(
 (function () {
@@ -293,17 +294,17 @@ function drawBenchmarks() {
 }
 
 function drawTable() {
-  const body = document.querySelector('#tests tbody');
+  const body = byId('rows');
   // Thousands of rows are parsed from one string far faster than built node
   // by node; every text in it is escaped first.
-  const cells = tests.map((t) => '<tr data-i="' + t.i + '"' +
-    (t.o === 'failed' || t.o === 'timeout' ? ' class="has-failure"' : '') + '><td class="mono">' +
-    escapeMarkup(visible(t.n)) + '</td><td><span class="pill o-' + t.shown + '">' + t.shown +
-    '</span></td><td class="num">' + (t.o === 'ignored' ? '' : duration(t.time)) + '</td><td class="num">' +
-    t.attempts + '</td><td>' + t.k + '</td><td class="place mono">' + escapeMarkup(visible(t.place)) +
-    '</td></tr>');
+  const cells = tests.map((t) => '<div role="row" data-i="' + t.i + '" class="row' +
+    (t.o === 'failed' || t.o === 'timeout' ? ' has-failure' : '') + '"><div role="cell" class="mono">' +
+    escapeMarkup(visible(t.n)) + '</div><div role="cell"><span class="pill o-' + t.shown + '">' + t.shown +
+    '</span></div><div role="cell" class="num">' + (t.o === 'ignored' ? '' : duration(t.time)) +
+    '</div><div role="cell" class="num">' + t.attempts + '</div><div role="cell">' + t.k +
+    '</div><div role="cell" class="place mono">' + escapeMarkup(visible(t.place)) + '</div></div>');
   body.innerHTML = cells.join('');
-  const rows = Array.from(body.rows);
+  const rows = Array.from(body.children);
   for (const t of tests) {
     rows[t.i].searchText = (t.n + '\n' + t.shown + '\n' + t.k + '\n' + t.place).toLowerCase();
   }
@@ -315,7 +316,7 @@ function drawTable() {
     kind: (a, b) => (a.k < b.k ? -1 : a.k > b.k ? 1 : 0),
     place: (a, b) => (a.place < b.place ? -1 : a.place > b.place ? 1 : 0),
   };
-  const headers = document.querySelectorAll('#tests th');
+  const headers = document.querySelectorAll('#tests [role=columnheader]');
   let sortKey = 'outcome', ascending = true;
   const order = () => {
     const sorted = tests.slice().sort((a, b) => (ascending ? 1 : -1) * compare[sortKey](a, b) || a.i - b.i);
@@ -343,7 +344,7 @@ function drawTable() {
   };
   filter.addEventListener('input', applyFilter);
   body.addEventListener('click', (event) => {
-    const row = event.target.closest('tr.has-failure');
+    const row = event.target.closest('.row.has-failure');
     if (!row) return;
     const box = document.querySelector('details.failure[data-i="' + row.dataset.i + '"]');
     box.open = true;

@@ -61,25 +61,27 @@ pre.message{background:#fdecec;color:#7a1020}
 .label{color:var(--muted);font-size:12px;margin-top:8px}
 #filter{width:100%;max-width:460px;padding:7px 10px;border:1px solid var(--line);border-radius:6px;font:inherit;
 margin-bottom:10px}
-table{width:100%;border-collapse:collapse}
-th{background:var(--card);text-align:left;cursor:pointer;user-select:none;
-border-bottom:2px solid var(--line);padding:6px 8px;white-space:nowrap}
-th[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
-th[aria-sort=descending]::after{content:" \25BC";color:var(--muted)}
-td{padding:5px 8px;border-bottom:1px solid var(--line);vertical-align:top;overflow-wrap:anywhere}
-tbody tr{content-visibility:auto;contain-intrinsic-size:auto 30px}
-tbody tr.has-failure{cursor:pointer}tbody tr:hover{background:#f7f9fc}
+/* A grid per row rather than a table: rows off screen are then skipped by layout. */
+.row{display:grid;grid-template-columns:minmax(0,3fr) 84px 84px 72px 88px minmax(0,2fr);gap:0 10px;
+padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
+.row[hidden]{display:none}
+#rows .row{content-visibility:auto;contain-intrinsic-size:auto 31px}
+.row.head{font-weight:600;border-bottom:2px solid var(--line);user-select:none}
+.row.head>div{cursor:pointer;white-space:nowrap}
+.row.head>[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
+.row.head>[aria-sort=descending]::after{content:" \25BC";color:var(--muted)}
+#rows .row.has-failure{cursor:pointer}#rows .row:hover{background:#f7f9fc}
 .num{text-align:right;white-space:nowrap}
 .pill{display:inline-block;padding:0 8px;border-radius:999px;color:#fff;font-size:12px;font-weight:600}
 .pill.rerun{background:var(--flaky)}
-td.place{color:var(--muted)}
+.place{color:var(--muted)}
 .bench-grid{display:grid;grid-template-columns:1fr 1fr;gap:18px}
 @media (max-width:900px){.bench-grid{grid-template-columns:1fr}}
 @media print{
 body{background:#fff;padding:0;font-size:11px}
 .card{box-shadow:none;border:1px solid #bbb;break-inside:avoid-page}
 #filter,#tip{display:none}
-tbody tr{content-visibility:visible}
+#rows .row{content-visibility:visible}
 pre{max-height:none;overflow:visible}
 .pair,.bench-grid{grid-template-columns:1fr 1fr}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
