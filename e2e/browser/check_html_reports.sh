@@ -46,7 +46,7 @@ report() {
     exit 1
   fi
 }
-report showcase "$showcase" -Zunstable-options --show-output --test-threads 2
+report showcase "$showcase" -Zunstable-options --show-output --report-time --test-threads 2
 FAULTS_STATE_DIR=$prefix$work ITEST_ISOLATION=process ITEST_TEST_TIMEOUT=1 ITEST_RETRIES=1 \
   report faults-isolated "$faults" --test-threads 4 --show-output
 report faults-crashed "$faults" --test-threads 1 crash::segfault pass::plain
