@@ -1,5 +1,6 @@
 #include "runner/reports/formatters/html_data.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -36,6 +37,32 @@ std::string microseconds(Duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
 }
 
+// Keeps a JSON string inert inside a script element: no byte of it can end
+// the element or be read as markup, and no line separator breaks older
+// parsers. Only the text just appended from `from` on is rewritten, and only
+// when it holds such a character (most names and outputs do not).
+void make_inert_from(std::string& out, std::size_t from) {
+  if (out.find_first_of("<>&\xE2", from) == std::string::npos) return;
+  std::string tail;
+  for (std::size_t i = from; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c == '<') {
+      tail += "\\u003c";
+    } else if (c == '>') {
+      tail += "\\u003e";
+    } else if (c == '&') {
+      tail += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < out.size() && out[i + 1] == '\x80' &&
+               (out[i + 2] == '\xA8' || out[i + 2] == '\xA9')) {
+      tail += out[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      tail += c;
+    }
+  }
+  out.replace(from, std::string::npos, tail);
+}
+
 // A JSON object or array written member by member.
 class JsonWriter {
  public:
@@ -59,9 +86,12 @@ class JsonWriter {
     first_ = true;  // the value follows without a comma
     return *this;
   }
+  // Every text value is made inert for the script element that holds the document.
   JsonWriter& text(std::string_view value) {
     separate();
+    const std::size_t start = out_.size();
     append_json_string(out_, value);
+    make_inert_from(out_, start);
     return *this;
   }
   JsonWriter& raw(std::string_view value) {
@@ -69,7 +99,24 @@ class JsonWriter {
     out_ += value;
     return *this;
   }
-  JsonWriter& number(std::uint64_t value) { return raw(std::to_string(value)); }
+  JsonWriter& number(std::uint64_t value) {
+    separate();
+    char digits[24];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return *this;
+  }
+  // A fixed word, copied without escaping.
+  JsonWriter& word(std::string_view name, std::string_view value) {
+    key(name).separate();
+    out_ += '"';
+    out_ += value;
+    out_ += '"';
+    return *this;
+  }
+  JsonWriter& micros(std::string_view name, Duration value) {
+    return key(name).number(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(value).count()));
+  }
   JsonWriter& real(double value) { return raw(shortest_decimal(value)); }
   JsonWriter& member(std::string_view name, std::string_view value) { return key(name).text(value); }
   JsonWriter& count(std::string_view name, std::uint64_t value) { return key(name).number(value); }
@@ -129,25 +176,21 @@ void write_summary(JsonWriter& json, const RunSummary& summary) {
 void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_index) {
   json.nested('{');
   json.member("n", test.name)
-      .key("o")
-      .raw(std::string("\"") + std::string(outcome_word(test.outcome)) + "\"")
-      .key("k")
-      .raw(std::string("\"") + std::string(kind_word(test.kind)) + "\"")
+      .word("o", outcome_word(test.outcome))
+      .word("k", kind_word(test.kind))
       .count("f", file_index)
       .count("l", test.line)
-      .key("s")
-      .raw(microseconds(test.start))
-      .key("e")
-      .raw(microseconds(test.end))
+      .micros("s", test.start)
+      .micros("e", test.end)
       .count("w", test.lane);
-  if (test.exec_time) json.key("t").raw(microseconds(*test.exec_time));
+  if (test.exec_time) json.micros("t", *test.exec_time);
   if (test.attempts > 1) json.count("a", test.attempts);
   if (!test.message.empty()) json.member("m", test.message);
   if (!test.output.empty()) json.member("out", test.output);
   if (!test.earlier_failures.empty()) {
     json.key("ef").nested('[');
     for (const FailedAttempt& attempt : test.earlier_failures) {
-      json.nested('{').key("o").raw(std::string("\"") + std::string(outcome_word(attempt.kind)) + "\"");
+      json.nested('{').word("o", outcome_word(attempt.kind));
       if (!attempt.message.empty()) json.member("m", attempt.message);
       if (!attempt.output.empty()) json.member("out", attempt.output);
       json.close('}');
@@ -162,34 +205,11 @@ void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_i
   json.close('}');
 }
 
-// Makes the document safe inside a script element: no byte of it can end the
-// element or be read as markup, and no line separator breaks older parsers.
-std::string escape_for_script_element(const std::string& json) {
-  std::string out;
-  out.reserve(json.size() + json.size() / 16);
-  for (std::size_t i = 0; i < json.size(); ++i) {
-    const char c = json[i];
-    if (c == '<') {
-      out += "\\u003c";
-    } else if (c == '>') {
-      out += "\\u003e";
-    } else if (c == '&') {
-      out += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < json.size() && json[i + 1] == '\x80' &&
-               (json[i + 2] == '\xA8' || json[i + 2] == '\xA9')) {
-      out += json[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string html_run_json(const HtmlRunData& data) {
   std::string out;
+  out.reserve(256 + data.tests.size() * 96);
   JsonWriter json(out);
   json.open('{');
   write_facts(json, data);
@@ -208,7 +228,7 @@ std::string html_run_json(const HtmlRunData& data) {
   for (const HtmlTestRecord& test : data.tests) write_test(json, test, file_index.at(test.source_path));
   json.close(']');
   json.close('}');
-  return escape_for_script_element(out);
+  return out;
 }
 
 std::string utc_now_text() {
