@@ -9,7 +9,7 @@ std::string html_page(std::string_view run_json) {
   // Computed once: the stylesheet and script never change within a build.
   static const std::string policy = "default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
                                     "'; style-src '" + csp_sha256_source(html_stylesheet()) +
-                                    "'; img-src data:; base-uri 'none'; form-action 'none'";
+                                    "'; base-uri 'none'; form-action 'none'";
   std::string page;
   page.reserve(run_json.size() + html_script().size() + html_stylesheet().size() + 2048);
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";

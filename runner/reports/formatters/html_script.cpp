@@ -303,6 +303,8 @@ function drawTable() {
     '</span></div><div role="cell" class="num">' + (t.o === 'ignored' ? '' : duration(t.time)) +
     '</div><div role="cell" class="num">' + t.attempts + '</div><div role="cell">' + t.k +
     '</div><div role="cell" class="place mono">' + escapeMarkup(visible(t.place)) + '</div></div>');
+  // A long table leaves the rows off screen to be laid out when scrolled to.
+  if (tests.length > 500) body.classList.add('many');
   body.innerHTML = cells.join('');
   const rows = Array.from(body.children);
   for (const t of tests) {

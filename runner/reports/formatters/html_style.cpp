@@ -65,7 +65,7 @@ margin-bottom:10px}
 .row{display:grid;grid-template-columns:minmax(0,3fr) 84px 84px 72px 88px minmax(0,2fr);gap:0 10px;
 padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
 .row[hidden]{display:none}
-#rows .row{content-visibility:auto;contain-intrinsic-size:auto 31px}
+#rows.many .row{content-visibility:auto;contain-intrinsic-size:auto 31px}
 .row.head{font-weight:600;border-bottom:2px solid var(--line);user-select:none}
 .row.head>div{cursor:pointer;white-space:nowrap}
 .row.head>[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
@@ -81,7 +81,7 @@ padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
 body{background:#fff;padding:0;font-size:11px}
 .card{box-shadow:none;border:1px solid #bbb;break-inside:avoid-page}
 #filter,#tip{display:none}
-#rows .row{content-visibility:visible}
+#rows.many .row{content-visibility:visible}
 pre{max-height:none;overflow:visible}
 .pair,.bench-grid{grid-template-columns:1fr 1fr}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
