@@ -122,6 +122,26 @@ TEST_F(ReportFiles, TheJunitFileGivesDurationsReasonsAndClasses) {
   EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 1) << document;
 }
 
+// The page's content is checked in a browser; here: it is written like the
+// other files, leaves the console report alone, and a listing writes none.
+TEST_F(ReportFiles, HtmlPageIsWrittenBesideTheOthers) {
+  const auto console = run(kSelection, {});
+  const auto result =
+      run(kSelection, {{"ITEST_HTML_FILE", path("run.html")}, {"ITEST_JSON_FILE", path("e.jsonl")}});
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_EQ(result.stderr_bytes, "");
+  EXPECT_EQ(std::regex_replace(result.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""),
+            std::regex_replace(console.stdout_bytes, std::regex(R"(finished in [0-9.]+s)"), ""));
+  const std::string page = read_file(path("run.html"));
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_TRUE(page.ends_with("</html>\n"));
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"e.jsonl", "run.html"}));
+
+  const auto listing = run({"--list"}, {{"ITEST_HTML_FILE", path("list.html")}});
+  EXPECT_EQ(listing.exit_code, 0u);
+  EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"e.jsonl", "run.html"}));
+}
+
 TEST_F(ReportFiles, ReplaceAnEarlierFile) {
   ASSERT_TRUE(
       platform::write_file(path("report.xml"), "an earlier, much longer document that must go\n").ok());
@@ -137,6 +157,7 @@ TEST_F(ReportFiles, AnUnwritablePathStopsTheProgramBeforeAnyTestStarts) {
       {"ITEST_JUNIT_FILE", path("missing_folder") + "/report.xml"},
       {"ITEST_JSON_FILE", path("a_folder")},
       {"XML_OUTPUT_FILE", ""},
+      {"ITEST_HTML_FILE", path("missing_folder") + "/report.html"},
   };
   for (const auto& [setting, value] : cases) {
     const auto result = run({"pass::"}, {{setting, value}});
@@ -153,8 +174,9 @@ TEST_F(ReportFiles, AnUnwritablePathStopsTheProgramBeforeAnyTestStarts) {
 
 TEST_F(ReportFiles, ARunThatEndsWithAFatalErrorLeavesNoFile) {
   // The thread-count setting is read once the run has begun.
-  const auto result =
-      run({"pass::"}, {{"ITEST_JUNIT_FILE", path("report.xml")}, {"ITEST_TEST_THREADS", "0"}});
+  const auto result = run({"pass::"}, {{"ITEST_JUNIT_FILE", path("report.xml")},
+                                       {"ITEST_HTML_FILE", path("report.html")},
+                                       {"ITEST_TEST_THREADS", "0"}});
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_TRUE(names_in(dir_.path()).empty());
 }

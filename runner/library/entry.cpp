@@ -20,6 +20,7 @@
 #include "runner/execution/running_tests.h"
 #include "runner/execution/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
+#include "runner/reports/html_run_facts.h"
 #include "runner/reports/report_files.h"
 #include "runner/selection/listing.h"
 
@@ -63,7 +64,9 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
 // Runs the tests; true when every one passed. Report files are opened before
 // the first test starts and moved into place when the run has ended.
 bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
-  OpenedReportFiles files = open_report_files(process_environment(), options.show_output);
+  const Environment env = process_environment();
+  const HtmlRunFacts facts = env("ITEST_HTML_FILE") ? gather_html_run_facts(options, env) : HtmlRunFacts{};
+  OpenedReportFiles files = open_report_files(env, options.show_output, facts);
   if (!files.error.empty()) fail_with_error_line(files.error);
   std::optional<CaptureRouting> routing;
   std::optional<TerminateHook> hook;

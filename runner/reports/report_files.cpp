@@ -3,22 +3,25 @@
 #include <algorithm>
 #include <mutex>
 
-#include "runner/command_line/options.h"
+#include "runner/reports/formatters/html.h"
 #include "runner/reports/formatters/json.h"
 #include "runner/reports/formatters/junit_file.h"
 
 namespace runner {
 namespace {
 
+enum class FileFormat { Junit, Json, Html };
+
 // The settings that name report files, in the order the files are opened.
 struct ReportSetting {
   std::string_view name;
-  OutputFormat format;
+  FileFormat format;
 };
 constexpr ReportSetting kReportSettings[] = {
-    {"ITEST_JUNIT_FILE", OutputFormat::Junit},
-    {"XML_OUTPUT_FILE", OutputFormat::Junit},  // the test engine's (Bazel's) place for it
-    {"ITEST_JSON_FILE", OutputFormat::Json},
+    {"ITEST_JUNIT_FILE", FileFormat::Junit},
+    {"XML_OUTPUT_FILE", FileFormat::Junit},  // the test engine's (Bazel's) place for it
+    {"ITEST_JSON_FILE", FileFormat::Json},
+    {"ITEST_HTML_FILE", FileFormat::Html},
 };
 
 // Every report file not yet completed, for complete_open_report_files().
@@ -32,9 +35,10 @@ std::vector<ReportFile*>& open_files() {
   return files;
 }
 
-std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, platform::OutputStream& out,
-                                                bool show_output) {
-  if (format == OutputFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
+std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::OutputStream& out,
+                                                bool show_output, const HtmlRunFacts& facts) {
+  if (format == FileFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
+  if (format == FileFormat::Html) return std::make_unique<HtmlFormatter>(out, show_output, facts);
   return std::make_unique<JunitFileFormatter>(out, show_output, system_junit_file_sources());
 }
 
@@ -83,7 +87,7 @@ std::string OpenedReportFiles::complete_all() {
   return {};
 }
 
-OpenedReportFiles open_report_files(const Environment& env, bool show_output) {
+OpenedReportFiles open_report_files(const Environment& env, bool show_output, const HtmlRunFacts& facts) {
   OpenedReportFiles opened;
   for (const ReportSetting& setting : kReportSettings) {
     const std::optional<std::string> path = env(setting.name);
@@ -97,7 +101,7 @@ OpenedReportFiles open_report_files(const Environment& env, bool show_output) {
                      "\"): " + file.error().message;
       return opened;
     }
-    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output);
+    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output, facts);
     opened.files.push_back(
         std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
   }

@@ -1,5 +1,5 @@
 // Reports written to files beside the one on standard output: the JUnit
-// document and the JSON event stream, each named by a setting. A file is
+// document, the JSON event stream and the HTML page, each named by a setting. A file is
 // written under a temporary name in its folder and renamed into place when
 // the run ends, so that no reader ever sees half a document.
 //
@@ -28,6 +28,7 @@
 #include "platform/replacing_file.h"
 #include "runner/command_line/settings.h"
 #include "runner/reports/events.h"
+#include "runner/reports/formatters/html_data.h"
 
 namespace runner {
 
@@ -74,9 +75,9 @@ struct OpenedReportFiles {
 
 // Opens a file for each report setting that is set: ITEST_JUNIT_FILE and the
 // test engine's XML_OUTPUT_FILE (a JUnit document each, in the form of
-// junit_file.h), ITEST_JSON_FILE (the
-// JSON event stream). `show_output` is the run's --show-output.
-OpenedReportFiles open_report_files(const Environment& env, bool show_output);
+// junit_file.h), ITEST_JSON_FILE (the JSON event stream), ITEST_HTML_FILE (the
+// HTML page, which shows `facts`). `show_output` is the run's --show-output.
+OpenedReportFiles open_report_files(const Environment& env, bool show_output, const HtmlRunFacts& facts = {});
 
 // For a process about to die: for every report file still open, calls
 // `close_document` with its formatter and then renames the file into place.

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Writes the HTML report of the showcase, of the fault fixture (in isolation
+# with a crash, a timeout and a flaky test; and in one process ended by a
+# crash) and of the hostile-names fixture, each with the JSON event stream of
+# the same run, and checks every page in the system Chromium. Screenshots are
+# left in OUT_DIR for a person to look at.
+#
+# Usage: check_html_reports.sh OUT_DIR SHOWCASE FAULTS HOSTILE [EMULATOR...]
+#   EMULATOR: the command that starts the programs: Wine's wrapper for the
+#   Windows build, whose programs then see this machine's / as drive Z:.
+set -euo pipefail
+out=$1 showcase=$2 faults=$3 hostile=$4
+shift 4
+emulator=("$@")
+prefix=""
+if [[ ${#emulator[@]} -gt 0 ]]; then prefix="Z:"; fi
+here=$(cd "$(dirname "$0")" && pwd)
+chromium=$(command -v chromium || command -v chromium-browser || true)
+if [[ -z $chromium ]]; then
+  echo "chromium is not installed (scripts/install-deps installs it)" >&2
+  exit 1
+fi
+
+# The pinned Node packages, installed from the lock file once per lock.
+node_dir=$out/node
+mkdir -p "$node_dir"
+cp "$here/package.json" "$here/package-lock.json" "$here/check_html_report.mjs" "$node_dir/"
+if ! cmp -s "$node_dir/package-lock.json" "$node_dir/node_modules/.itest-installed-lock"; then
+  (cd "$node_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  cp "$node_dir/package-lock.json" "$node_dir/node_modules/.itest-installed-lock"
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export ITEST_UNSTABLE=1 ASAN_OPTIONS=handle_segv=0:handle_abort=0:detect_leaks=0
+
+# Runs PROGRAM writing NAME.html and NAME.jsonl; a failing run is expected.
+report() {
+  local name=$1 program=$2
+  shift 2
+  ITEST_HTML_FILE=$prefix$work/$name.html ITEST_JSON_FILE=$prefix$work/$name.jsonl \
+    "${emulator[@]}" "$program" "$@" >"$work/$name.out" 2>&1 || true
+  if [[ ! -s $work/$name.html ]]; then
+    echo "$name: no HTML report was written" >&2
+    cat "$work/$name.out" >&2
+    exit 1
+  fi
+}
+report showcase "$showcase" -Zunstable-options --show-output --report-time --test-threads 2
+FAULTS_STATE_DIR=$prefix$work ITEST_ISOLATION=process ITEST_TEST_TIMEOUT=1 ITEST_RETRIES=1 \
+  report faults-isolated "$faults" --test-threads 4 --show-output
+report faults-crashed "$faults" --test-threads 1 crash::segfault pass::plain
+report hostile "$hostile" --test-threads 2
+report hostile-bench "$hostile" --bench
+
+for name in showcase faults-isolated faults-crashed hostile hostile-bench; do
+  node "$node_dir/check_html_report.mjs" "$chromium" "$work/$name.html" "$work/$name.jsonl" \
+    "$out/$name.png" --measure
+done

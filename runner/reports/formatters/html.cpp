@@ -1,0 +1,91 @@
+#include "runner/reports/formatters/html.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "runner/reports/formatters/html_page.h"
+
+namespace runner {
+
+HtmlFormatter::HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts, Clock clock)
+    : out_(out), show_output_(show_output), clock_(std::move(clock)) {
+  data_.facts = std::move(facts);
+}
+
+HtmlFormatter::Clock HtmlFormatter::steady_clock() {
+  const auto origin = std::chrono::steady_clock::now();
+  return [origin] { return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - origin); };
+}
+
+IoError HtmlFormatter::run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
+  run_start_ = clock_();
+  data_.shuffle_seed = shuffle_seed;
+  data_.tests.reserve(test_count);
+  return {};
+}
+
+std::size_t HtmlFormatter::take_lane() {
+  const auto free = std::find(lane_busy_.begin(), lane_busy_.end(), false);
+  const auto lane = static_cast<std::size_t>(free - lane_busy_.begin());
+  if (free == lane_busy_.end()) {
+    lane_busy_.push_back(true);
+  } else {
+    *free = true;
+  }
+  return lane;
+}
+
+IoError HtmlFormatter::test_started(const TestDescriptor& test) {
+  running_.push_back({std::string(test.name), clock_() - run_start_, take_lane()});
+  return {};
+}
+
+IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
+                                     std::optional<Duration> exec_time, std::string_view captured,
+                                     const RunSummary&) {
+  HtmlTestRecord record;
+  record.end = clock_() - run_start_;
+  const auto started =
+      std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.name == test.name; });
+  if (started != running_.end()) {
+    record.start = started->start;
+    record.lane = started->lane;
+    lane_busy_[started->lane] = false;
+    running_.erase(started);
+  } else {
+    // Reported without a start (an ignored test): a mark at the moment it was reported.
+    record.start = record.end;
+    record.lane = take_lane();
+    lane_busy_[record.lane] = false;
+  }
+  record.name = test.name;
+  record.outcome = outcome.kind;
+  record.kind = test.kind;
+  record.source_path = test.source_path;
+  record.line = test.start_line;
+  record.exec_time = exec_time;
+  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) record.message = outcome.message;
+  if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message)
+    record.message = *test.ignore_message;
+  if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = captured;
+  if (outcome.reruns) {
+    record.attempts = outcome.reruns->attempts;
+    record.earlier_failures = outcome.reruns->earlier_failures;
+  }
+  record.measurement = outcome.measurement;
+  data_.tests.push_back(std::move(record));
+  return {};
+}
+
+RunVerdict HtmlFormatter::run_finished(const RunSummary& summary) {
+  data_.summary.total = summary.total;
+  data_.summary.passed = summary.passed;
+  data_.summary.failed = summary.failed;
+  data_.summary.ignored = summary.ignored;
+  data_.summary.measured = summary.measured;
+  data_.summary.filtered_out = summary.filtered_out;
+  data_.summary.suite_time = summary.suite_time ? summary.suite_time : clock_() - run_start_;
+  return {out_.write(html_page(html_run_json(data_))), summary.failed == 0};
+}
+
+}  // namespace runner

@@ -1,0 +1,13 @@
+// The fixed parts of the HTML report's page, each placed in the page verbatim
+// (the page's Content-Security-Policy names them by their digest).
+#pragma once
+
+#include <string_view>
+
+namespace runner {
+
+std::string_view html_stylesheet();
+// Reads the run data from the element with id "run-data" and draws the page.
+std::string_view html_script();
+
+}  // namespace runner

@@ -1,0 +1,248 @@
+#include "runner/reports/formatters/html_data.h"
+
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <map>
+
+#include "runner/reports/formatters/json_escape.h"
+#include "runner/reports/text.h"
+
+namespace runner {
+namespace {
+
+std::string_view outcome_word(TestOutcome::Kind kind) {
+  switch (kind) {
+    case TestOutcome::Kind::Ok: return "ok";
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage: return "failed";
+    case TestOutcome::Kind::Ignored: return "ignored";
+    case TestOutcome::Kind::TimeLimitExceeded: return "timeout";
+    case TestOutcome::Kind::Measured: return "bench";
+  }
+  return "failed";
+}
+
+std::string_view kind_word(TestKind kind) {
+  switch (kind) {
+    case TestKind::Unit: return "unit";
+    case TestKind::Integration: return "integration";
+    case TestKind::Doctest: return "doctest";
+    case TestKind::Unknown: break;
+  }
+  return "unknown";
+}
+
+std::string microseconds(Duration d) {
+  return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+}
+
+// Keeps a JSON string inert inside a script element: no byte of it can end
+// the element or be read as markup, and no line separator breaks older
+// parsers. Only the text just appended from `from` on is rewritten, and only
+// when it holds such a character (most names and outputs do not).
+void make_inert_from(std::string& out, std::size_t from) {
+  if (out.find_first_of("<>&\xE2", from) == std::string::npos) return;
+  std::string tail;
+  for (std::size_t i = from; i < out.size(); ++i) {
+    const char c = out[i];
+    if (c == '<') {
+      tail += "\\u003c";
+    } else if (c == '>') {
+      tail += "\\u003e";
+    } else if (c == '&') {
+      tail += "\\u0026";
+    } else if (c == '\xE2' && i + 2 < out.size() && out[i + 1] == '\x80' &&
+               (out[i + 2] == '\xA8' || out[i + 2] == '\xA9')) {
+      tail += out[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      tail += c;
+    }
+  }
+  out.replace(from, std::string::npos, tail);
+}
+
+// A JSON object or array written member by member.
+class JsonWriter {
+ public:
+  explicit JsonWriter(std::string& out) : out_(out) {}
+
+  JsonWriter& open(char bracket) {
+    out_ += bracket;
+    first_ = true;
+    return *this;
+  }
+  JsonWriter& close(char bracket) {
+    out_ += bracket;
+    first_ = false;
+    return *this;
+  }
+  JsonWriter& key(std::string_view name) {
+    separate();
+    out_ += '"';
+    out_ += name;
+    out_ += "\":";
+    first_ = true;  // the value follows without a comma
+    return *this;
+  }
+  // Every text value is made inert for the script element that holds the document.
+  JsonWriter& text(std::string_view value) {
+    separate();
+    const std::size_t start = out_.size();
+    append_json_string(out_, value);
+    make_inert_from(out_, start);
+    return *this;
+  }
+  JsonWriter& raw(std::string_view value) {
+    separate();
+    out_ += value;
+    return *this;
+  }
+  JsonWriter& number(std::uint64_t value) {
+    separate();
+    char digits[24];
+    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    return *this;
+  }
+  // A fixed word, copied without escaping.
+  JsonWriter& word(std::string_view name, std::string_view value) {
+    key(name).separate();
+    out_ += '"';
+    out_ += value;
+    out_ += '"';
+    return *this;
+  }
+  JsonWriter& micros(std::string_view name, Duration value) {
+    return key(name).number(
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(value).count()));
+  }
+  JsonWriter& real(double value) { return raw(shortest_decimal(value)); }
+  JsonWriter& member(std::string_view name, std::string_view value) { return key(name).text(value); }
+  JsonWriter& count(std::string_view name, std::uint64_t value) { return key(name).number(value); }
+  JsonWriter& nested(char bracket) {
+    separate();
+    return open(bracket);
+  }
+
+ private:
+  void separate() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+
+  std::string& out_;
+  bool first_ = true;
+};
+
+void write_facts(JsonWriter& json, const HtmlRunData& data) {
+  const HtmlRunFacts& facts = data.facts;
+  json.key("facts").nested('{');
+  json.key("command").nested('[');
+  for (const std::string& word : facts.command) json.text(word);
+  json.close(']');
+  json.member("started", facts.started_utc).count("threads", facts.threads);
+  if (data.shuffle_seed) json.count("seed", *data.shuffle_seed);
+  if (facts.shard)
+    json.member("shard", std::to_string(facts.shard->index + 1) + "/" + std::to_string(facts.shard->total));
+  json.key("isolation").raw(facts.isolation ? "true" : "false");
+  if (!facts.timeout_seconds.empty()) json.member("timeout", facts.timeout_seconds);
+  json.count("retries", facts.retries);
+  json.key("bench").raw(facts.bench ? "true" : "false");
+  if (facts.time_limits) {
+    json.key("thresholds").nested('{');
+    const TestKind kinds[] = {TestKind::Unit, TestKind::Integration, TestKind::Doctest, TestKind::Unknown};
+    for (const TestKind kind : kinds) {
+      const TimeThresholds limits = facts.time_limits->for_kind(kind);
+      json.key(kind_word(kind)).nested('[').raw(microseconds(limits.warn)).raw(microseconds(limits.critical));
+      json.close(']');
+    }
+    json.close('}');
+  }
+  json.close('}');
+}
+
+void write_summary(JsonWriter& json, const RunSummary& summary) {
+  json.key("summary").nested('{');
+  json.count("passed", summary.passed)
+      .count("failed", summary.failed)
+      .count("ignored", summary.ignored)
+      .count("measured", summary.measured)
+      .count("filtered_out", summary.filtered_out);
+  json.key("wall").raw(microseconds(summary.suite_time.value_or(Duration{0})));
+  json.close('}');
+}
+
+void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_index) {
+  json.nested('{');
+  json.member("n", test.name)
+      .word("o", outcome_word(test.outcome))
+      .word("k", kind_word(test.kind))
+      .count("f", file_index)
+      .count("l", test.line)
+      .micros("s", test.start)
+      .micros("e", test.end)
+      .count("w", test.lane);
+  if (test.exec_time) json.micros("t", *test.exec_time);
+  if (test.attempts > 1) json.count("a", test.attempts);
+  if (!test.message.empty()) json.member("m", test.message);
+  if (!test.output.empty()) json.member("out", test.output);
+  if (!test.earlier_failures.empty()) {
+    json.key("ef").nested('[');
+    for (const FailedAttempt& attempt : test.earlier_failures) {
+      json.nested('{').word("o", outcome_word(attempt.kind));
+      if (!attempt.message.empty()) json.member("m", attempt.message);
+      if (!attempt.output.empty()) json.member("out", attempt.output);
+      json.close('}');
+    }
+    json.close(']');
+  }
+  if (test.outcome == TestOutcome::Kind::Measured) {
+    const SampleSummary& figures = test.measurement.summary;
+    json.key("b").nested('[').real(figures.min).real(figures.median).real(figures.max);
+    json.number(test.measurement.mb_per_s).close(']');
+  }
+  json.close('}');
+}
+
+}  // namespace
+
+std::string html_run_json(const HtmlRunData& data) {
+  std::string out;
+  out.reserve(256 + data.tests.size() * 96);
+  JsonWriter json(out);
+  json.open('{');
+  write_facts(json, data);
+  write_summary(json, data.summary);
+
+  // Source files are named once and referred to by index.
+  std::map<std::string_view, std::size_t> file_index;
+  std::vector<std::string_view> files;
+  for (const HtmlTestRecord& test : data.tests) {
+    if (file_index.emplace(test.source_path, files.size()).second) files.push_back(test.source_path);
+  }
+  json.key("files").nested('[');
+  for (std::string_view file : files) json.text(file);
+  json.close(']');
+  json.key("tests").nested('[');
+  for (const HtmlTestRecord& test : data.tests) write_test(json, test, file_index.at(test.source_path));
+  json.close(']');
+  json.close('}');
+  return out;
+}
+
+std::string utc_now_text() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02ld:%02ld:%02ldZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                static_cast<long>(time.seconds().count()));
+  return text;
+}
+
+}  // namespace runner

@@ -1,0 +1,63 @@
+// The run data that the HTML report embeds: what the run was (its settings),
+// and every test with its place on the timeline, as one JSON document.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runner/execution/time_limits.h"
+#include "runner/reports/events.h"
+#include "runner/selection/sharding.h"
+
+namespace runner {
+
+// Facts of the run that the report interface does not carry, gathered where
+// the report files are opened.
+struct HtmlRunFacts {
+  std::vector<std::string> command;  // the program and its arguments
+  std::string started_utc;           // "2026-12-14T16:01:49Z"
+  std::size_t threads = 1;
+  std::optional<Shard> shard;
+  bool isolation = false;
+  std::string timeout_seconds;  // empty: no per-test time limit
+  std::uint32_t retries = 0;
+  std::optional<TimeLimitOptions> time_limits;  // with --report-time / --ensure-time
+  bool bench = false;
+};
+
+// One test as the report shows it. Times are from the start of the run.
+struct HtmlTestRecord {
+  std::string name;
+  TestOutcome::Kind outcome = TestOutcome::Kind::Ok;
+  TestKind kind = TestKind::Unknown;
+  std::string source_path;
+  std::uint64_t line = 0;
+  Duration start{0};
+  Duration end{0};
+  std::size_t lane = 0;
+  std::optional<Duration> exec_time;  // the runner's own measure, when it gave one
+  std::string message;
+  std::string output;
+  std::uint32_t attempts = 1;
+  std::vector<FailedAttempt> earlier_failures;
+  BenchMeasurement measurement;  // Measured only
+};
+
+struct HtmlRunData {
+  HtmlRunFacts facts;
+  std::optional<std::uint64_t> shuffle_seed;
+  std::vector<HtmlTestRecord> tests;
+  RunSummary summary;  // counts and wall time only
+};
+
+// The JSON document, safe to place inside a <script type="application/json">
+// element: `<`, `>`, `&`, U+2028 and U+2029 appear only as \u escapes, and
+// invalid UTF-8 is replaced.
+std::string html_run_json(const HtmlRunData& data);
+
+// "2026-12-14T16:01:49Z" for the current time.
+std::string utc_now_text();
+
+}  // namespace runner

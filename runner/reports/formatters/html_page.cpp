@@ -1,0 +1,54 @@
+#include "runner/reports/formatters/html_page.h"
+
+#include "runner/reports/formatters/content_hash.h"
+#include "runner/reports/formatters/html_assets.h"
+
+namespace runner {
+
+std::string html_page(std::string_view run_json) {
+  // Computed once: the stylesheet and script never change within a build.
+  static const std::string policy = "default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
+                                    "'; style-src '" + csp_sha256_source(html_stylesheet()) +
+                                    "'; base-uri 'none'; form-action 'none'";
+  std::string page;
+  page.reserve(run_json.size() + html_script().size() + html_stylesheet().size() + 2048);
+  page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+  page += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n";
+  page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+  page += "<title>Test run</title>\n<style>";
+  page += html_stylesheet();
+  page += "</style>\n</head>\n<body>\n";
+  page +=
+      "<header id=\"summary\" class=\"card\"><noscript>This report draws itself with a script; "
+      "open it in a browser with scripts enabled.</noscript></header>\n"
+      "<main>\n"
+      "<section class=\"card\" id=\"timeline-card\"><h2>Timeline</h2><div id=\"timeline-legend\" "
+      "class=\"legend\"></div><div id=\"timeline\"></div></section>\n"
+      "<section class=\"card\" id=\"failures-card\"><h2>Failures</h2><div id=\"failures\"></div></section>\n"
+      "<div class=\"pair\"><section class=\"card\"><h2>Slowest tests</h2><ol id=\"slowest\" "
+      "class=\"short-list\"></ol></section>\n"
+      "<section class=\"card\"><h2>Flaky tests <small>passed on a rerun</small></h2><ul id=\"flaky\" "
+      "class=\"short-list\"></ul></section></div>\n"
+      "<section class=\"card\" id=\"bench-card\" hidden><h2>Benchmarks</h2><div "
+      "id=\"bench\"></div></section>\n"
+      "<section class=\"card\" id=\"tests-card\"><h2>All tests <small id=\"shown-count\"></small></h2>"
+      "<input id=\"filter\" type=\"search\" placeholder=\"Filter by name, outcome, kind or file\" "
+      "aria-label=\"Filter tests\">"
+      "<div id=\"tests\" role=\"table\" aria-label=\"All tests\"><div class=\"row head\" role=\"row\">"
+      "<div role=\"columnheader\" data-key=\"name\" aria-sort=\"none\">Name</div>"
+      "<div role=\"columnheader\" data-key=\"outcome\" aria-sort=\"ascending\">Outcome</div>"
+      "<div role=\"columnheader\" data-key=\"time\" aria-sort=\"none\" class=\"num\">Time</div>"
+      "<div role=\"columnheader\" data-key=\"attempts\" aria-sort=\"none\" class=\"num\">Attempts</div>"
+      "<div role=\"columnheader\" data-key=\"kind\" aria-sort=\"none\">Kind</div>"
+      "<div role=\"columnheader\" data-key=\"place\" aria-sort=\"none\">File:line</div>"
+      "</div><div id=\"rows\" role=\"rowgroup\"></div></div></section>\n"
+      "</main>\n<div id=\"tip\" role=\"tooltip\" hidden></div>\n"
+      "<script type=\"application/json\" id=\"run-data\">";
+  page += run_json;
+  page += "</script>\n<script>";
+  page += html_script();
+  page += "</script>\n</body>\n</html>\n";
+  return page;
+}
+
+}  // namespace runner

@@ -1,0 +1,138 @@
+#include "runner/reports/formatters/html.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "platform/utf8.h"
+#include "runner/reports/formatters/content_hash.h"
+#include "runner/reports/formatters/html_assets.h"
+#include "runner/reports/formatters/machine_report_test_support.h"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingStream;
+using testing::test_named;
+
+TEST(ContentHash, NamesTheBytesAsTheSecurityPolicyDoes) {
+  const std::string thousand(1000, 'a');
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"", "sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU="},
+      {"abc", "sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0="},
+      // 56 bytes: the length no longer fits the first block.
+      {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+       "sha256-JI1qYdIGOLjlwCaTDD5gOaM85Flk/yFn9uzt1BnbBsE="},
+      {thousand, "sha256-Qe3s5C1j6Nm/UVqbppMuHCDLyfWl0TRkWttdsblzfqM="},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(csp_sha256_source(text), expected) << text.size();
+}
+
+// A clock the test moves by hand.
+struct ManualClock {
+  Duration now{0};
+  HtmlFormatter::Clock clock() {
+    return [this] { return now; };
+  }
+};
+
+std::string page_of(const std::function<void(HtmlFormatter&, ManualClock&)>& run, bool show_output = false) {
+  RecordingStream out;
+  ManualClock time;
+  HtmlFormatter report(out, show_output, HtmlRunFacts{}, time.clock());
+  time.now = 5ms;  // the run starts later than the clock's origin
+  EXPECT_FALSE(report.run_started(3, std::nullopt));
+  run(report, time);
+  RunSummary summary;
+  EXPECT_FALSE(report.run_finished(summary).error);
+  return out.text();
+}
+
+TEST(HtmlReport, TestsTakeTheLowestFreeLaneFromStartToFinish) {
+  const TestDescriptor a = test_named("a", TestKind::Unit), b = test_named("b", TestKind::Unit),
+                       c = test_named("c", TestKind::Unit), skipped = test_named("skipped", TestKind::Unit);
+  const std::string page = page_of([&](HtmlFormatter& report, ManualClock& time) {
+    const RunSummary before;
+    (void)report.test_started(a);
+    time.now = 6ms;
+    (void)report.test_started(b);
+    time.now = 8ms;
+    (void)report.test_finished(a, TestOutcome::ok(), std::nullopt, "", before);
+    (void)report.test_started(c);
+    time.now = 9ms;
+    (void)report.test_finished(skipped, TestOutcome::ignored(), std::nullopt, "", before);
+    time.now = 10ms;
+    (void)report.test_finished(b, TestOutcome::failed(), 3ms, "b printed\n", before);
+    time.now = 12ms;
+    (void)report.test_finished(c, TestOutcome::ok(), std::nullopt, "not kept\n", before);
+  });
+  for (
+      const std::string_view expected : {
+          R"({"n":"a","o":"ok","k":"unit","f":0,"l":0,"s":0,"e":3000,"w":0})",
+          // an ignored test, never started: a mark on the lowest lane free at the time
+          R"({"n":"skipped","o":"ignored","k":"unit","f":0,"l":0,"s":4000,"e":4000,"w":2})",
+          R"({"n":"b","o":"failed","k":"unit","f":0,"l":0,"s":1000,"e":5000,"w":1,"t":3000,"out":"b printed\n"})",
+          R"({"n":"c","o":"ok","k":"unit","f":0,"l":0,"s":3000,"e":7000,"w":0})",
+      }) {
+    EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n"
+                                                      << page.substr(page.find("run-data"));
+  }
+}
+
+TEST(HtmlReport, ReportsRerunsAndBenchmarks) {
+  const TestDescriptor flaky = test_named("flaky"), bench = test_named("bench");
+  const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
+    const RunSummary before;
+    TestOutcome passed = TestOutcome::ok();
+    passed.reruns = std::make_shared<RerunHistory>(
+        RerunHistory{2, {FailedAttempt{TestOutcome::Kind::FailedWithMessage, "boom", "first try\n"}}});
+    (void)report.test_started(flaky);
+    (void)report.test_finished(flaky, passed, std::nullopt, "", before);
+    (void)report.test_started(bench);
+    (void)report.test_finished(bench, TestOutcome::measured({SampleSummary{0, 1.5, 4, 2}, 12}), std::nullopt,
+                               "", before);
+  });
+  EXPECT_NE(page.find(R"("a":2,"ef":[{"o":"failed","m":"boom","out":"first try\n"}]})"), std::string::npos);
+  EXPECT_NE(page.find(R"("o":"bench")"), std::string::npos);
+  EXPECT_NE(page.find(R"("b":[1.5,2,4,12]})"), std::string::npos);
+}
+
+// Whatever a test is named or prints, the run data cannot end its script
+// element, open markup or break the page's text encoding.
+TEST(HtmlReport, RunDataStaysInertInsideItsScriptElement) {
+  const std::string name = "</script><script>window.pwned=1</script>&\xE2\x80\xA8\xE2\x80\xA9";
+  const TestDescriptor hostile = test_named(name);
+  const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
+    (void)report.test_started(hostile);
+    (void)report.test_finished(hostile, TestOutcome::failed_with_message("<!-- \x1b[31m"), std::nullopt,
+                               std::string("nul\0 bad\xff\xfe", 10), RunSummary{});
+  });
+  ASSERT_TRUE(platform::is_valid_utf8(page));
+  const std::size_t data_start = page.find("<script type=\"application/json\" id=\"run-data\">");
+  ASSERT_NE(data_start, std::string::npos);
+  const std::size_t data_end = page.find("</script>", data_start);
+  const std::string data = page.substr(data_start, data_end - data_start);
+  const std::size_t body = data.find('>') + 1;
+  for (const std::string_view forbidden : {"<", ">", "&", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+    EXPECT_EQ(data.find(forbidden, body), std::string::npos) << forbidden;
+  }
+  for (const std::string_view expected :
+       {R"("n":"\u003c/script\u003e\u003cscript\u003ewindow.pwned=1\u003c/script\u003e\u0026\u2028\u2029")",
+        R"("m":"\u003c!-- \u001b[31m")", "\"out\":\"nul\\u0000 bad\xEF\xBF\xBD\xEF\xBF\xBD\""}) {
+    EXPECT_NE(data.find(expected), std::string::npos) << expected << "\n" << data;
+  }
+}
+
+// The page's policy names its own style and script, which appear verbatim.
+TEST(HtmlReport, SecurityPolicyAllowsOnlyThePagesOwnStyleAndScript) {
+  const std::string page = page_of([](HtmlFormatter&, ManualClock&) {});
+  EXPECT_NE(page.find("default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
+                      "'; style-src '" + csp_sha256_source(html_stylesheet()) + "'"),
+            std::string::npos);
+  EXPECT_NE(page.find("<script>" + std::string(html_script()) + "</script>"), std::string::npos);
+  EXPECT_NE(page.find("<style>" + std::string(html_stylesheet()) + "</style>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace runner
