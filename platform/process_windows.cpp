@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/cleanup.h"
 #include "platform/process.h"
 #include "platform/process_collect.h"
 #include "platform/wide_text_windows.h"
@@ -307,9 +308,14 @@ Result<RunResult> run_and_collect(const Command& command) {
   return detail::collect(child, command);
 }
 
+// A child's job object already holds every process it starts.
+void adopt_orphaned_descendants() {}
+
 }  // namespace platform
 
 namespace platform::detail {
+
+void end_descendants() {}
 
 std::string signal_name(int) {
   return {};

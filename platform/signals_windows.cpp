@@ -35,8 +35,8 @@ const char* event_name(DWORD event) {
 // The system calls this on a new thread of its own for each event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (interrupted.exchange(true)) ExitProcess(kControlCExit);
-  detail::begin_interruption();
   const std::string line = (*interrupted_words)(event_name(event)) + "\n";
+  detail::begin_interruption();
   end_all_children_and_remove_temp_dirs();
   (void)standard_error().write(line);
   ExitProcess(kControlCExit);

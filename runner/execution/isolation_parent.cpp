@@ -62,9 +62,14 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
   if (timeout_) command.time_limit = timeout_->limit;
+  // The child's temporary folders go into one of its own, which is removed however it ended:
+  // a child ended at the time limit cannot remove what it made.
+  const std::string temp_dir = record_path + "-tmp";
+  if (platform::create_dir_all(temp_dir).ok()) command.env("TEST_TMPDIR", temp_dir);
 
   const auto start = std::chrono::steady_clock::now();
   auto collected = platform::run_and_collect(command);
+  platform::remove_tree(temp_dir);
   std::optional<Duration> elapsed;
   if (measure_time_) elapsed = std::chrono::steady_clock::now() - start;
   if (!collected.ok()) {
