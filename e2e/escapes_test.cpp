@@ -10,12 +10,14 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/run_program.h"
 #include "platform/process.h"
+#include "platform/process_ids.h"
 #include "platform/temp_dir.h"
 
 namespace {
@@ -30,21 +32,47 @@ std::string unique_marker() {
   return "escapes-sleeper-" + std::to_string(seed()) + std::to_string(seed());
 }
 
-bool process_with_marker_alive(const std::string& marker) {
+// The processes (id and program name) that carry the run's marker in their environment: the
+// run and everything it started, which inherit it.
+std::vector<std::pair<std::string, std::string>> processes_with_marker(const std::string& marker) {
+  std::vector<std::pair<std::string, std::string>> found;
   for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream file(entry.path() / "cmdline", std::ios::binary);
-    const std::string cmdline((std::istreambuf_iterator<char>(file)), {});
-    if (cmdline.find(marker) != std::string::npos) return true;
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (read_file(entry.path() / "environ").find("ESCAPES_MARKER=" + marker + '\0') == std::string::npos)
+      continue;
+    const std::string cmdline = read_file(entry.path() / "cmdline");
+    found.emplace_back(pid, cmdline.substr(0, cmdline.find('\0')));
+  }
+  return found;
+}
+
+bool sleeper_running(const std::string& marker) {
+  for (const auto& [pid, program] : processes_with_marker(marker)) {
+    if (program == "sleep") return true;
   }
   return false;
 }
 
+// The id of the run itself: the one process of the marker that this test program started.
+std::string run_with_marker(const std::string& marker) {
+  const std::string parent = std::to_string(platform::current_process_id());
+  for (const auto& [pid, program] : processes_with_marker(marker)) {
+    const std::string stat = read_file("/proc/" + pid + "/stat");
+    std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(") ") + 2)));
+    std::string state, ppid;
+    fields >> state >> ppid;
+    if (ppid == parent) return pid;
+  }
+  return "";
+}
+
 // SIGKILL takes effect soon after it is sent, not at once.
-bool gone_within_a_second(const std::string& marker) {
-  for (int i = 0; i < 20 && process_with_marker_alive(marker); ++i) {
+bool nothing_left_within_a_second(const std::string& marker) {
+  for (int i = 0; i < 20 && !processes_with_marker(marker).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return !process_with_marker_alive(marker);
+  return processes_with_marker(marker).empty();
 }
 
 std::vector<std::string> entries_of(const std::string& dir) {
@@ -66,6 +94,14 @@ struct FixtureRun {
   platform::TempDir dir = std::move(platform::create_temp_dir().value());
   std::string marker = unique_marker();
   platform::RunResult result;
+
+  // Starts the run on a thread of its own; join() waits for it.
+  std::thread started;
+  void start_in_background(const Mode& mode, std::vector<std::string> args, Env env) {
+    started =
+        std::thread([this, &mode, args = std::move(args), env = std::move(env)] { start(mode, args, env); });
+  }
+  void join() { started.join(); }
 
   void start(const Mode& mode, std::vector<std::string> args, Env env) {
     std::filesystem::create_directory(dir.path() + "/tmp");
@@ -129,8 +165,50 @@ TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
       EXPECT_EQ(entries_of(run.dir.path()),
                 (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
       EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
-      EXPECT_TRUE(gone_within_a_second(run.marker));
+      EXPECT_TRUE(nothing_left_within_a_second(run.marker));
     }
+  }
+}
+
+// SIGTERM from outside while a test hangs with a child of its own: the report files are
+// completed with the test failed, nothing is left running or on disk, and the program dies of
+// the signal.
+TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name + " mode");
+    FixtureRun run;
+    run.start_in_background(mode, {"--test-threads", "1", "leave::hang_after_sleeper"},
+                            {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}});
+    for (int i = 0; i < 200 && !sleeper_running(run.marker); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(sleeper_running(run.marker));
+    const std::string pid = run_with_marker(run.marker);
+    EXPECT_NE(pid, "");
+    platform::Command kill;
+    kill.program = "kill";
+    kill.args = {"-TERM", pid};
+    if (!pid.empty()) {
+      EXPECT_TRUE(platform::run_and_collect(kill).ok());
+    }
+    run.join();
+    EXPECT_EQ(run.result.signal, 15);
+    EXPECT_EQ(run.result.stderr_bytes,
+              "error: interrupted by SIGTERM; tests still running: leave::hang_after_sleeper\n");
+    const std::string junit = run.file("junit.xml");
+    EXPECT_NE(junit.find("<failure message=\"interrupted by SIGTERM\""), std::string::npos) << junit;
+    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+    EXPECT_TRUE(
+        run.file("events.json")
+            .ends_with(
+                R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
+                R"("filtered_out": 5 })"
+                "\n"))
+        << run.file("events.json");
+    EXPECT_EQ(entries_of(run.dir.path()),
+              (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+    EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+    EXPECT_TRUE(nothing_left_within_a_second(run.marker));
   }
 }
 
