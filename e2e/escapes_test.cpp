@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -209,6 +210,28 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
     EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+  }
+}
+
+// The settings by which an isolated run starts its children, set by hand: the program refuses,
+// touches no file the record setting names, and ignores no filter of its command line.
+TEST(Escapes, TheChildSettingsOfIsolationCannotBeDrivenFromOutside) {
+  for (const std::optional<std::string>& token :
+       {std::optional<std::string>(), std::optional<std::string>("guess")}) {
+    SCOPED_TRACE(token.value_or("no token"));
+    FixtureRun run;
+    const std::string victim = run.dir.path() + "/victim";
+    std::ofstream(victim) << "keep me\n";
+    Env env = {{"ITEST_ISOLATED_CHILD_TEST", "cwd::changes_directory"},
+               {"ITEST_ISOLATED_CHILD_RECORD", victim}};
+    if (token) env.emplace_back("ITEST_ISOLATED_CHILD_TOKEN", *token);
+    run.start(kModes[0], {"pass::"}, env);
+    EXPECT_EQ(run.result.exit_code, 101u);
+    EXPECT_EQ(run.result.stdout_bytes, "");
+    EXPECT_EQ(run.result.stderr_bytes,
+              "error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated run did not start this "
+              "process; the setting is for its own child processes only\n");
+    EXPECT_EQ(read_file(victim), "keep me\n");
   }
 }
 

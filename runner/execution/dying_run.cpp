@@ -62,9 +62,13 @@ void on_exit_during_run() {
   end_exit_during_run("exit()");
 }
 
+// A C library without quick_exit (mingw-w64 over msvcrt) leaves a test nothing to call.
+#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAVE_AT_QUICK_EXIT)
+#define ITEST_HAS_QUICK_EXIT 1
 void on_quick_exit_during_run() {
   end_exit_during_run("quick_exit()");
 }
+#endif
 
 }  // namespace
 
@@ -108,7 +112,9 @@ ExitDuringRunGuard::ExitDuringRunGuard() {
   static std::once_flag registered;
   std::call_once(registered, [] {
     std::atexit(on_exit_during_run);
+#ifdef ITEST_HAS_QUICK_EXIT
     std::at_quick_exit(on_quick_exit_during_run);
+#endif
   });
   run_in_progress.store(true);
 }

@@ -53,6 +53,19 @@ void write_standard_streams_directly() {
   std::clog.rdbuf(err);
 }
 
+// At most `limit` bytes of standard input, read to its end.
+std::string read_standard_input(std::size_t limit) {
+  std::string bytes(limit, '\0');
+  std::size_t count = 0;
+  while (count < limit) {
+    const std::size_t read = std::fread(bytes.data() + count, 1, limit - count, stdin);
+    if (read == 0) break;
+    count += read;
+  }
+  bytes.resize(count);
+  return bytes;
+}
+
 const TestDescriptor* find_test(std::span<const TestDescriptor> tests, std::string_view name) {
   for (const TestDescriptor& test : tests) {
     if (test.name == name) return &test;
@@ -68,10 +81,19 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
   if (!test || !record) return std::nullopt;
   // A program of this runner that the test starts must not take the request as its own.
   const bool hint_shown = env(setting::kIsolatedHintShown).has_value();
-  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown}) {
+  const std::optional<std::string> token = env(setting::kIsolatedToken);
+  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown,
+                          setting::kIsolatedToken}) {
     platform::remove_env(name);
   }
-  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown};
+  const bool from_parent = token && !token->empty() && read_standard_input(token->size() + 1) == *token;
+  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown, from_parent};
+}
+
+std::string request_not_from_parent_message() {
+  return std::string(setting::kIsolatedTest) +
+         " is set, but this program's isolated run did not start this process; the setting is for its own "
+         "child processes only";
 }
 
 void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,

@@ -1,9 +1,11 @@
 #include "runner/execution/isolation_parent.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -50,6 +52,17 @@ platform::Result<std::shared_ptr<const IsolatedChildren>> IsolatedChildren::crea
       std::move(program.value()), std::move(args), std::move(records.value()), options, std::move(timeout)));
 }
 
+std::string IsolatedChildren::new_token() {
+  std::random_device random;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    token += part;
+  }
+  return token;
+}
+
 TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
                                      const TestDescriptor& test) const {
   const std::string record_path =
@@ -59,6 +72,8 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   command.args = args_;
   command.env(std::string(setting::kIsolatedTest), std::string(test.name));
   command.env(std::string(setting::kIsolatedRecord), record_path);
+  command.env(std::string(setting::kIsolatedToken), token_);
+  command.stdin_bytes = token_;
   if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
   if (timeout_) command.time_limit = timeout_->limit;

@@ -142,6 +142,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   // A child of an isolated run runs one test for its parent, which alone
   // speaks the engine's protocol.
   const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
+  if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
   std::string engine_error = resolve_path_settings(process_environment());
   // Before anything else can fail, so that the engine learns that the program shards.
   if (engine_error.empty() && !child) engine_error = begin_engine_protocol(process_environment());
