@@ -227,6 +227,8 @@ class Child {
     kill_all(outside);
   }
 
+  void ask_to_end() { ::kill(pid_, SIGTERM); }
+
   void stop_io() {
     const char byte = 0;
     (void)!::write(wake_.write.get(), &byte, 1);

@@ -198,6 +198,9 @@ class Child {
   }
 
   // Without a job (see spawn) only the child itself can be ended.
+  // A console program cannot be asked alone: its job object ends it with what it started.
+  void ask_to_end() {}
+
   void end_tree() {
     if (job_.get() == nullptr || !TerminateJobObject(job_.get(), kEndedExitCode))
       TerminateProcess(process_.get(), kEndedExitCode);

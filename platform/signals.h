@@ -14,7 +14,8 @@ namespace platform {
 void ignore_broken_pipe_signal();
 
 // The line written on standard error when the program is interrupted, given the name of what
-// interrupted it ("SIGINT", "Ctrl-C", ...). Called once, on a thread of its own.
+// interrupted it ("SIGINT", "Ctrl-C", ...); empty: nothing is written. Called once, on a thread
+// of its own.
 using LastWords = std::function<std::string(std::string_view interruption)>;
 
 // From now on an interruption (SIGINT, SIGTERM, SIGHUP on POSIX; Ctrl-C, Ctrl-Break and the

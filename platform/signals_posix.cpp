@@ -70,10 +70,10 @@ std::vector<int> interruptions() {
   // children let them finish; composing it may still wait for a writer of the program's
   // files, which the interruption would stop for good.
   const std::string name = detail::signal_name(signal);
-  const std::string line = last_words(name.empty() ? std::to_string(signal) : name) + "\n";
+  const std::string words = last_words(name.empty() ? std::to_string(signal) : name);
   detail::begin_interruption();
   end_all_children_and_remove_temp_dirs();
-  (void)standard_error().write(line);
+  if (!words.empty()) (void)standard_error().write(words + "\n");
   ::raise(signal);
   std::_Exit(128 + signal);  // not reached: the default action of each is to end the process
 }

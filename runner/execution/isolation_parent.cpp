@@ -77,6 +77,8 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
   if (timeout_) command.time_limit = timeout_->limit;
+  // A child at the time limit ends its own tools and removes its homes when asked to end.
+  command.grace_at_time_limit = std::chrono::milliseconds(500);
   // The child's temporary folders go into one of its own, which is removed however it ended:
   // a child ended at the time limit cannot remove what it made.
   const std::string temp_dir = record_path + "-tmp";

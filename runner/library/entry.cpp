@@ -19,7 +19,6 @@
 #include "runner/execution/isolation_child.h"
 #include "runner/execution/isolation_settings.h"
 #include "runner/execution/panic.h"
-#include "runner/execution/running_tests.h"
 #include "runner/execution/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/report_files.h"
@@ -143,11 +142,14 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   // speaks the engine's protocol.
   const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
-  std::string engine_error = resolve_path_settings(process_environment());
   // Before anything else can fail, so that the engine learns that the program shards.
-  if (engine_error.empty() && !child) engine_error = begin_engine_protocol(process_environment());
+  std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
+  if (engine_error.empty()) engine_error = resolve_path_settings(process_environment());
   if (!engine_error.empty()) fail_with_error_line(engine_error);
-  platform::end_cleanly_on_interrupt(end_interrupted_run);
+  // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
+  platform::LastWords last_words = end_interrupted_run;
+  if (child) last_words = [](std::string_view) { return std::string(); };
+  platform::end_cleanly_on_interrupt(std::move(last_words));
   try {
     dispatch(tests, child);
   } catch (...) {
