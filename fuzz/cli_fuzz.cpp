@@ -33,6 +33,10 @@ constexpr std::array<std::string_view, 11> kSettings = {
     runner::setting::kTestTimeout,    runner::setting::kRetries,
 };
 
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
 void check_run_settings(const runner::Environment& env) {
   const auto isolation = runner::read_isolation_settings(env);
   if (const auto* error = std::get_if<std::string>(&isolation)) {
@@ -52,10 +56,6 @@ void check_run_settings(const runner::Environment& env) {
   } catch (const runner::Panic& panic) {
     require(!panic.message().empty());
   }
-}
-
-void require(bool condition) {
-  if (!condition) std::abort();
 }
 
 std::vector<std::string> split_fields(std::string_view input) {
