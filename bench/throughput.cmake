@@ -12,3 +12,7 @@ target_link_libraries(bench_gtest_10k PRIVATE GTest::gtest)
 
 add_executable(bench_floor_10k throughput_floor_10k.cpp)
 target_link_libraries(bench_floor_10k PRIVATE itest_platform)
+
+# One program whose size is set when it starts, for bench/run-isolation-start.
+add_executable(bench_isolation_start isolation_start.cpp)
+target_link_libraries(bench_isolation_start PRIVATE itest_runner)

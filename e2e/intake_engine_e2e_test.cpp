@@ -44,4 +44,32 @@ TEST(IntakeUnderAnEngine, HomesAreMadeInTheEnginesTemporaryFolder) {
   EXPECT_TRUE(std::filesystem::is_empty(engine_tmp));
 }
 
+// A scenario whose tool hangs past the test's time limit, in either mode: the run fails and no
+// home is left in the engine's folder (an isolated test's process cannot remove its own homes
+// once it is ended; its folder is removed for it).
+TEST(IntakeUnderAnEngine, ATestTimeLimitLeavesNoHome) {
+  for (const std::string isolation : {"thread", "process"}) {
+    SCOPED_TRACE(isolation);
+    auto scratch = platform::create_temp_dir();
+    ASSERT_TRUE(scratch.ok());
+    const std::string engine_tmp = platform::join_path(scratch.value().path(), "engine_tmp");
+    ASSERT_TRUE(platform::create_dir_all(engine_tmp).ok());
+
+    platform::Command command;
+    command.program = INTAKE_SUITE_PATH;
+    command.args = {"--exact", "stdin_body_accepted"};
+    command.env_overrides = {{"ITEST_BIN_EXE_pellix", FAKE_PELLIX_PATH},
+                             {"FAKE_PELLIX_SLEEP_MS", "60000"},
+                             {"ITEST_ISOLATION", isolation},
+                             {"ITEST_TEST_TIMEOUT", "1"},
+                             {"TEST_TMPDIR", engine_tmp}};
+    auto result = platform::run_and_collect(command);
+    ASSERT_TRUE(result.ok()) << result.error().debug_description();
+    EXPECT_EQ(result.value().exit_code, 101u) << result.value().stdout_bytes;
+    EXPECT_NE(result.value().stdout_bytes.find("test timed out after 1 s"), std::string::npos)
+        << result.value().stdout_bytes;
+    EXPECT_TRUE(std::filesystem::is_empty(engine_tmp));
+  }
+}
+
 }  // namespace

@@ -681,6 +681,20 @@ TEST_F(IntakeSuite, DeadlineThatIsNotAPositiveNumberFailsEveryScenario) {
   }
 }
 
+// 1e-300 once reached the time-out message as 64 unformatted bytes.
+TEST_F(IntakeSuite, DeadlineOutsideAMillisecondToADayFailsEveryScenario) {
+  for (const std::string value : {"1e-300", "0.0009", "86400.5", "1e300"}) {
+    SCOPED_TRACE(value);
+    const SuiteRun run = run_suite(with_fake({{"ITEST_PELLIX_TIMEOUT", value}}));
+    EXPECT_EQ(run.result.exit_code, 101u);
+    for (const char* name : kScenarios) {
+      run.expect_failure(
+          name, "ITEST_PELLIX_TIMEOUT must be a number of seconds from 0.001 to 86400, not \"" + value + "\"",
+          position_of("if (seconds < kMinToolDeadlineSeconds", "runner::panic("));
+    }
+  }
+}
+
 TEST_F(IntakeSuite, TinyStackSizeGetsTheFloor) {
   const SuiteRun run = run_suite({{"ITEST_BIN_EXE_pellix", kPellix}, {"ITEST_STACK_SIZE", "1"}});
   EXPECT_EQ(run.result.exit_code, 0u) << run.out();

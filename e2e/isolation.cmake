@@ -16,3 +16,12 @@ if(NOT CMAKE_CROSSCOMPILING)
             ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
   set_tests_properties(fault_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
 endif()
+
+# Ways out of a run that are not crashes (POSIX: the fixture's tests use a shell and /proc).
+if(NOT WIN32)
+  add_executable(escapes fixtures/escapes.cpp)
+  target_link_libraries(escapes PRIVATE itest_runner)
+  itest_add_gtest(escapes_test SOURCES escapes_test.cpp LIBS itest_platform LABELS e2e)
+  target_compile_definitions(escapes_test PRIVATE "ESCAPES_PATH=\"$<TARGET_FILE:escapes>\"")
+  add_dependencies(escapes_test escapes)
+endif()

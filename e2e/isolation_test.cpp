@@ -265,21 +265,34 @@ TEST(ThreadModeCrash, ATestThatCallsExitFailsTheRun) {
 }
 
 TEST(Settings, BadValuesEndTheRunWithOneErrorLine) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"ITEST_ISOLATION", "fork"},   {"ITEST_TEST_TIMEOUT", "0"},  {"ITEST_TEST_TIMEOUT", "-1"},
-      {"ITEST_TEST_TIMEOUT", "1e3"}, {"ITEST_TEST_TIMEOUT", " 2"}, {"ITEST_TEST_TIMEOUT", "2."},
-      {"ITEST_RETRIES", "x"},        {"ITEST_RETRIES", "-1"},
+  const std::string malformed_time = "a number of seconds greater than 0, such as 30 or 0.5";
+  const std::string time_range = "a number of seconds from 0.001 to 86400 (a day)";
+  const std::string malformed_count = "a whole number of reruns, such as 2";
+  const std::string count_range = "at most 100 reruns";
+  const struct {
+    std::string name, value, wanted;
+  } cases[] = {
+      {"ITEST_ISOLATION", "fork", "`process` or `thread`"},
+      {"ITEST_TEST_TIMEOUT", "0", malformed_time},
+      {"ITEST_TEST_TIMEOUT", "-1", malformed_time},
+      {"ITEST_TEST_TIMEOUT", "1e3", malformed_time},
+      {"ITEST_TEST_TIMEOUT", " 2", malformed_time},
+      {"ITEST_TEST_TIMEOUT", "2.", malformed_time},
+      {"ITEST_TEST_TIMEOUT", "0.0009", time_range},
+      {"ITEST_TEST_TIMEOUT", "86400.5", time_range},
+      {"ITEST_TEST_TIMEOUT", "1000000000000", time_range},
+      {"ITEST_RETRIES", "x", malformed_count},
+      {"ITEST_RETRIES", "-1", malformed_count},
+      {"ITEST_RETRIES", "101", count_range},
+      {"ITEST_RETRIES", "4294967295", count_range},
+      {"ITEST_RETRIES", "99999999999999999999999", count_range},
   };
-  for (const auto& [name, value] : cases) {
+  for (const auto& [name, value, wanted] : cases) {
     const auto result = run_program(kFaults, {"pass::plain"}, {{name, value}});
     EXPECT_EQ(result.exit_code, 101u) << name << "=" << value;
     EXPECT_EQ(result.stdout_bytes, "") << name << "=" << value;
     EXPECT_EQ(result.stderr_bytes,
-              "error: the setting " + name + " has the value `" + value + "`; it should be " +
-                  (name == "ITEST_ISOLATION" ? "`process` or `thread`"
-                   : name == "ITEST_RETRIES" ? "a whole number of reruns, such as 2"
-                                             : "a number of seconds greater than 0, such as 30 or 0.5") +
-                  "\n");
+              "error: the setting " + name + " has the value `" + value + "`; it should be " + wanted + "\n");
   }
 }
 

@@ -1,34 +1,61 @@
 // Feeds arbitrary command lines and settings to the command-line parser and
 // checks that every input ends in help, a rejection or an accepted record that
-// keeps the parser's promises, or in a panic for a bad setting.
+// keeps the parser's promises, or in a panic for a bad setting. The numeric
+// settings read when a run starts (threads, isolation, time limit, reruns)
+// must give a value in their range or an error line.
 //
 // Input layout: fields separated by NUL bytes. The first fields are the values
 // of the settings below (a field that starts with '!' leaves its setting
 // unset); the remaining fields are the command line, program name first.
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "platform/output_stream.h"
 #include "runner/command_line/cli.h"
 #include "runner/command_line/settings.h"
+#include "runner/execution/isolation_settings.h"
 #include "runner/execution/panic.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kSettings = {
-    runner::setting::kUnstableMarker, runner::setting::kNoCapture, runner::setting::kShuffle,
-    runner::setting::kShuffleSeed,    runner::setting::kUnitTime,  runner::setting::kIntegrationTime,
-    runner::setting::kDoctestTime,
+constexpr std::array<std::string_view, 11> kSettings = {
+    runner::setting::kUnstableMarker, runner::setting::kNoCapture,   runner::setting::kShuffle,
+    runner::setting::kShuffleSeed,    runner::setting::kUnitTime,    runner::setting::kIntegrationTime,
+    runner::setting::kDoctestTime,    runner::setting::kTestThreads, runner::setting::kIsolation,
+    runner::setting::kTestTimeout,    runner::setting::kRetries,
 };
 
 void require(bool condition) {
   if (!condition) std::abort();
+}
+
+void check_run_settings(const runner::Environment& env) {
+  const auto isolation = runner::read_isolation_settings(env);
+  if (const auto* error = std::get_if<std::string>(&isolation)) {
+    require(error->starts_with("the setting ITEST_"));
+  } else {
+    const runner::IsolationSettings& settings = std::get<runner::IsolationSettings>(isolation);
+    require(settings.retries <= 100);
+    if (settings.timeout) {
+      require(settings.timeout->limit >= std::chrono::milliseconds(1));
+      require(settings.timeout->limit <= std::chrono::hours(24));
+      require(runner::timed_out_message(*settings.timeout).find('\0') == std::string::npos);
+    }
+  }
+  try {
+    const std::optional<std::size_t> threads = runner::thread_count_from_setting(env);
+    require(!threads || *threads > 0);
+  } catch (const runner::Panic& panic) {
+    require(!panic.message().empty());
+  }
 }
 
 std::vector<std::string> split_fields(std::string_view input) {
@@ -62,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return std::nullopt;
   };
 
+  check_run_settings(env);
   platform::StringStream out;
   platform::StringStream err;
   try {

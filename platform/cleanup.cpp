@@ -62,6 +62,7 @@ class Record {
       std::lock_guard lock(mutex_);
       closing_ = true;
       for (auto& [id, child] : children_) child.end_tree();
+      detail::end_descendants();
       dirs.assign(dirs_.begin(), dirs_.end());
     }
     std::lock_guard removing(removal_mutex_);

@@ -7,10 +7,17 @@
 
 namespace platform {
 
-// Ends every registered child with the processes it started and removes every registered
-// temporary directory. Safe from any thread and idempotent; a child registered afterwards is
-// ended as soon as it is registered, so that nothing new outlives a program that is closing.
+// Ends every registered child with the processes it started, then every other descendant of
+// this process (POSIX), and removes every registered temporary directory. Safe from any thread and
+// idempotent; a child registered afterwards is ended as soon as it is registered, so that nothing new
+// outlives a program that is closing.
 void end_all_children_and_remove_temp_dirs();
+
+// Linux: from now on this process adopts every descendant that loses its parent, so that one
+// that left its process group (setsid) or was left behind by a child that ended is still ended
+// by end_all_children_and_remove_temp_dirs, which ends every descendant of the process. Other
+// systems: nothing (Windows job objects already hold a child's descendants).
+void adopt_orphaned_descendants();
 
 // Children started while an owner tag is set on the calling thread carry that tag (threads
 // started through the runner's capturing-thread helper inherit it), so that the children of

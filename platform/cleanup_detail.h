@@ -22,6 +22,9 @@ class ChildRegistration {
   std::uint64_t id_;
 };
 
+// Ends every descendant of this process that is still running (POSIX; nothing on Windows).
+void end_descendants();
+
 void register_temp_dir(const std::string& path);
 // Removes the tree, then drops it from the record. Removals are serialised: two recursive
 // removals of one tree at once (its owner's and a way out's) can each stop at an entry that

@@ -12,6 +12,9 @@ namespace platform {
 
 // The variable's value; nothing when unset or not valid text (UTF-8 / UTF-16).
 std::optional<std::string> get_env(std::string_view name);
+// Sets a variable of this process, which the programs it starts inherit. Not safe while other
+// threads read the environment: call it before they start.
+void set_env(std::string_view name, const std::string& value);
 // Names of all variables that start with `prefix`, in environment order.
 std::vector<std::string> env_names_with_prefix(std::string_view prefix);
 

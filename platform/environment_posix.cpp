@@ -34,6 +34,10 @@ Result<std::string> read_whole_file(const char* path) {
 
 }  // namespace
 
+void set_env(std::string_view name, const std::string& value) {
+  ::setenv(std::string(name).c_str(), value.c_str(), 1);
+}
+
 std::optional<std::string> get_env(std::string_view name) {
   const char* value = std::getenv(std::string(name).c_str());
   if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;

@@ -7,6 +7,10 @@
 
 namespace platform {
 
+void set_env(std::string_view name, const std::string& value) {
+  SetEnvironmentVariableW(widen(name).c_str(), widen(value).c_str());
+}
+
 std::optional<std::string> get_env(std::string_view name) {
   const std::wstring wide_name = widen(name);
   std::wstring value(64, L'\0');

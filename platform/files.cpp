@@ -1,5 +1,8 @@
 #include "platform/files.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/files_detail.h"
 
 namespace platform {
@@ -31,6 +34,21 @@ std::string join_path(std::string_view dir, std::string_view name) {
   if (!joined.empty() && !is_separator(joined.back())) joined += kPathSeparator;
   joined += name;
   return joined;
+}
+
+bool is_directory(const std::string& path) {
+  return detail::is_directory(path);
+}
+
+// Through UTF-8 paths, which every path here is, whatever the system's code page.
+std::string absolute_path(const std::string& path) {
+  if (path.empty()) return path;
+  std::error_code error;
+  const std::filesystem::path absolute =
+      std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+  if (error) return path;
+  const std::u8string text = absolute.lexically_normal().u8string();
+  return std::string(text.begin(), text.end());
 }
 
 Result<Done> create_dir_all(const std::string& path) {

@@ -28,6 +28,11 @@ Result<Done> create_dir_all(const std::string& path);
 Result<Done> write_file(const std::string& path, std::string_view bytes);
 bool path_exists(const std::string& path);
 bool is_regular_file(const std::string& path);
+bool is_directory(const std::string& path);
+// The path from the root, resolved against the current directory and with "." and ".." taken
+// out, so that a later change of directory (a test's chdir) cannot send it elsewhere, and two
+// spellings of one path compare equal. Unchanged when it cannot be resolved.
+std::string absolute_path(const std::string& path);
 
 // Removes a tree, clearing read-only attributes on Windows; errors ignored.
 void remove_tree(const std::string& path);

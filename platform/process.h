@@ -27,6 +27,9 @@ struct Command {
   // At this limit the child and every process it started (a process group on POSIX, a job
   // object on Windows) are ended, and the result has timed_out set.
   std::optional<std::chrono::milliseconds> time_limit;
+  // At the time limit the child alone is first asked to end (SIGTERM; nothing on Windows) and
+  // given this long to clean up after itself, before it is ended with what it started.
+  std::optional<std::chrono::milliseconds> grace_at_time_limit;
 
   Command& arg(std::string a) {
     args.push_back(std::move(a));

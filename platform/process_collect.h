@@ -86,6 +86,7 @@ class PipeWork {
 //   void close_output(int stream)       closes an output that nobody will read
 //   bool wait_for_exit(deadline)        waits until the child has ended (true) or the
 //                                       deadline passed (false), keeping its id reserved
+//   void ask_to_end()                   asks the child alone to end (may do nothing)
 //   void end_tree()                     ends the child and every process it started
 //   void stop_io()                      makes the pipe threads return soon, with what they have
 //   Result<Ending> reap()               collects how the child ended and releases its id
@@ -121,6 +122,10 @@ Result<RunResult> collect(Child& child, const Command& command) {
     if (command.time_limit) deadline = started + *command.time_limit;
     if (!child.wait_for_exit(deadline)) {
       result.timed_out = true;
+      if (command.grace_at_time_limit) {
+        child.ask_to_end();
+        child.wait_for_exit(std::chrono::steady_clock::now() + *command.grace_at_time_limit);
+      }
       child.end_tree();
       child.wait_for_exit(std::nullopt);
     }

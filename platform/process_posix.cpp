@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
+#include "platform/cleanup.h"
 #include "platform/process.h"
 #include "platform/process_collect.h"
 #include "platform/process_status_detail.h"
@@ -99,6 +102,48 @@ std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   return pointers;
 }
 
+// Every process below `root` in the process table, parents before their children: those that
+// left the process group (setsid) included, as long as the chain of parents holds.
+std::vector<pid_t> descendants_of(pid_t root) {
+  std::vector<std::pair<pid_t, pid_t>> parent_links;  // (parent, child)
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return {};
+  while (const dirent* entry = ::readdir(proc)) {
+    const pid_t pid = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+    if (pid <= 0) continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char stat[512];
+    const ssize_t count = ::read(fd, stat, sizeof stat - 1);
+    ::close(fd);
+    if (count <= 0) continue;
+    stat[count] = '\0';
+    // "PID (NAME) STATE PPID ...": the name may hold anything, so read from its last ')'.
+    const char* after_name = std::strrchr(stat, ')');
+    char state = 0;
+    int parent = 0;
+    if (after_name == nullptr || std::sscanf(after_name, ") %c %d", &state, &parent) != 2 || state == 'Z')
+      continue;
+    parent_links.emplace_back(static_cast<pid_t>(parent), pid);
+  }
+  ::closedir(proc);
+  std::vector<pid_t> found{root};
+  // The table is read while it changes: a reused id could close a loop, so the walk is bounded.
+  for (std::size_t next = 0; next < found.size() && found.size() <= parent_links.size(); ++next) {
+    for (const auto& [parent, child] : parent_links) {
+      if (parent == found[next]) found.push_back(child);
+    }
+  }
+  found.erase(found.begin());
+  return found;
+}
+
+void kill_all(const std::vector<pid_t>& pids) {
+  for (const pid_t pid : pids) ::kill(pid, SIGKILL);
+}
+
 // Waits until `fd` is ready for `events` or the wake pipe has a byte; false on the wake (or an
 // error), so that a thread that serves a pipe returns when asked even while a grandchild holds
 // the pipe open.
@@ -170,10 +215,19 @@ class Child {
     return true;
   }
 
-  // The child leads its own process group; the group ends with it.
+  // The child leads its own process group; the group ends with it. While the child still runs,
+  // what it started outside the group is found through the process table; once it has ended,
+  // its orphans belong to this process (see adopt_orphaned_descendants).
   void end_tree() {
+    siginfo_t info{};
+    const bool running =
+        ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT | WNOHANG) == 0 && info.si_pid == 0;
+    const std::vector<pid_t> outside = running ? descendants_of(pid_) : std::vector<pid_t>{};
     if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
+    kill_all(outside);
   }
+
+  void ask_to_end() { ::kill(pid_, SIGTERM); }
 
   void stop_io() {
     const char byte = 0;
@@ -264,10 +318,11 @@ struct ChildSetup {
   // process opened without close-on-exec (a library, a sanitizer's runtime) closes on exec too.
   // Kernels older than 5.11 refuse the flag; there our own descriptors are still close-on-exec.
   (void)::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-  // The usual signal state, not our ignored SIGPIPE or the mask of the calling thread.
+  // The usual signal state: every disposition the default (exec keeps an ignored signal ignored)
+  // and an empty mask, not the one start_child set around vfork.
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
-  ::sigaction(SIGPIPE, &default_action, nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &default_action, nullptr);
   sigset_t none;
   sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -378,7 +433,20 @@ Result<RunResult> run_and_collect(const Command& command) {
 
 }  // namespace platform
 
+namespace platform {
+
+void adopt_orphaned_descendants() {
+  ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+}  // namespace platform
+
 namespace platform::detail {
+
+// Twice: a process that was forking when the first pass ended it may have left a child.
+void end_descendants() {
+  for (int pass = 0; pass < 2; ++pass) kill_all(descendants_of(::getpid()));
+}
 
 std::string signal_name(int signal) {
   const char* abbreviation = ::sigabbrev_np(signal);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <mutex>
 
+#include "platform/cleanup.h"
 #include "platform/process.h"
 #include "platform/process_collect.h"
 #include "platform/wide_text_windows.h"
@@ -197,6 +198,9 @@ class Child {
   }
 
   // Without a job (see spawn) only the child itself can be ended.
+  // A console program cannot be asked alone: its job object ends it with what it started.
+  void ask_to_end() {}
+
   void end_tree() {
     if (job_.get() == nullptr || !TerminateJobObject(job_.get(), kEndedExitCode))
       TerminateProcess(process_.get(), kEndedExitCode);
@@ -307,9 +311,14 @@ Result<RunResult> run_and_collect(const Command& command) {
   return detail::collect(child, command);
 }
 
+// A child's job object already holds every process it starts.
+void adopt_orphaned_descendants() {}
+
 }  // namespace platform
 
 namespace platform::detail {
+
+void end_descendants() {}
 
 std::string signal_name(int) {
   return {};

@@ -16,13 +16,14 @@ Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& 
   if (path_exists(final_path) && !is_regular_file(final_path)) {
     return OsError{0, ErrorKind::InvalidInput, "the path exists and is not a regular file", final_path};
   }
+  std::string target_path = absolute_path(final_path);
   // The random suffix keeps two processes writing the same report apart.
   for (int attempt = 0;; ++attempt) {
-    std::string temporary_path = final_path + detail::random_temp_name();
+    std::string temporary_path = target_path + detail::random_temp_name();
     auto stream = create_new_file(temporary_path);
     if (stream.ok()) {
       return std::unique_ptr<ReplacingFile>(
-          new ReplacingFile(final_path, std::move(temporary_path), std::move(stream.value())));
+          new ReplacingFile(final_path, target_path, std::move(temporary_path), std::move(stream.value())));
     }
     if (stream.error().kind != ErrorKind::AlreadyExists || attempt == kNameAttempts) {
       OsError error = stream.error();
@@ -40,7 +41,7 @@ Result<Done> ReplacingFile::complete() {
   if (!stream_)
     return OsError{0, ErrorKind::Other, "the file was already completed or discarded", final_path_};
   stream_.reset();
-  Result<Done> moved = replace_file(temporary_path_, final_path_);
+  Result<Done> moved = replace_file(temporary_path_, target_path_);
   if (!moved.ok()) remove_tree(temporary_path_);
   temporary_path_.clear();
   return moved;

@@ -15,7 +15,8 @@ class ReplacingFile {
  public:
   // Creates the temporary file "{final_path}.tmpXXXXXX". Fails when it cannot
   // be created, and when `final_path` exists but is not a regular file (a
-  // folder or a device must not be replaced by a report).
+  // folder or a device must not be replaced by a report). A relative path is
+  // resolved now: a later change of directory does not move the file.
   static Result<std::unique_ptr<ReplacingFile>> create(const std::string& final_path);
 
   ReplacingFile(const ReplacingFile&) = delete;
@@ -25,7 +26,7 @@ class ReplacingFile {
 
   // The temporary file's stream; valid until complete() or discard().
   OutputStream& stream() { return *stream_; }
-  const std::string& final_path() const { return final_path_; }
+  const std::string& final_path() const { return final_path_; }  // as given
   const std::string& temporary_path() const { return temporary_path_; }
 
   // Closes the temporary file and renames it over the final path (an existing
@@ -35,12 +36,15 @@ class ReplacingFile {
   void discard();
 
  private:
-  ReplacingFile(std::string final_path, std::string temporary_path, std::unique_ptr<OutputStream> stream)
+  ReplacingFile(std::string final_path, std::string target_path, std::string temporary_path,
+                std::unique_ptr<OutputStream> stream)
       : final_path_(std::move(final_path)),
+        target_path_(std::move(target_path)),
         temporary_path_(std::move(temporary_path)),
         stream_(std::move(stream)) {}
 
   std::string final_path_;
+  std::string target_path_;  // the final path from the root
   std::string temporary_path_;
   std::unique_ptr<OutputStream> stream_;  // null once completed or discarded
 };

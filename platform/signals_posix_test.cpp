@@ -6,7 +6,9 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/process.h"
@@ -63,6 +65,38 @@ TEST(EndCleanlyOnInterrupt, EndsChildrenRemovesDirectoriesAndDiesOfTheSignal) {
     if (c.count == 1) {
       EXPECT_FALSE(std::filesystem::exists(wait_for_file(path + ".home")));
     }
+  }
+}
+
+// No thread blocks a signal and nothing is left ignored, so that a program that a test starts
+// by hand can be ended with `kill` and dies quietly of a broken pipe. Only the standard
+// signals count: the C library's std::system leaves two of its own real-time ones ignored.
+TEST(EndCleanlyOnInterrupt, ProgramsStartedByHandBeginWithTheDefaultSignalState) {
+  Command command;
+  command.program = ITEST_PROCESS_FIXTURE;
+  command.arg("signal-state");
+  Result<RunResult> run = run_and_collect(command);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run.value().exit_code, 0u);
+  std::istringstream lines(run.value().stdout_bytes);
+  std::string name, mask;
+  for (const std::string wanted : {"SigBlk:", "SigIgn:"}) {
+    ASSERT_TRUE(lines >> name >> mask) << run.value().stdout_bytes;
+    EXPECT_EQ(name, wanted);
+    EXPECT_EQ(std::stoull(mask, nullptr, 16) & 0x7fffffffu, 0u) << name << " " << mask;
+  }
+}
+
+// A signal that the program raises on one of its threads interrupts it as one from outside does.
+TEST(EndCleanlyOnInterrupt, ARaisedSignalInterruptsTheProgram) {
+  for (const auto& [signal, name] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}}) {
+    Command command;
+    command.program = ITEST_PROCESS_FIXTURE;
+    command.arg("raise").arg(std::to_string(signal));
+    Result<RunResult> run = run_and_collect(command);
+    ASSERT_TRUE(run.ok());
+    EXPECT_EQ(run.value().signal, signal);
+    EXPECT_EQ(run.value().stderr_bytes, "interrupted by " + std::string(name) + "\n");
   }
 }
 

@@ -35,10 +35,10 @@ const char* event_name(DWORD event) {
 // The system calls this on a new thread of its own for each event.
 BOOL WINAPI on_console_event(DWORD event) {
   if (interrupted.exchange(true)) ExitProcess(kControlCExit);
+  const std::string words = (*interrupted_words)(event_name(event));
   detail::begin_interruption();
-  const std::string line = (*interrupted_words)(event_name(event)) + "\n";
   end_all_children_and_remove_temp_dirs();
-  (void)standard_error().write(line);
+  if (!words.empty()) (void)standard_error().write(words + "\n");
   ExitProcess(kControlCExit);
 }
 

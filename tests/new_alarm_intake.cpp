@@ -61,6 +61,8 @@ constexpr std::string_view kTargetRunnerVariable = "ITEST_TARGET_RUNNER";
 // Seconds that one run of the tool may take before it is ended with what it started.
 constexpr std::string_view kToolDeadlineVariable = "ITEST_PELLIX_TIMEOUT";
 constexpr double kDefaultToolDeadlineSeconds = 120;
+constexpr double kMinToolDeadlineSeconds = 0.001;
+constexpr double kMaxToolDeadlineSeconds = 86400;
 
 std::string host_settings_json() {
   // The tool's build location, fixed when this suite is built.
@@ -170,7 +172,8 @@ platform::Command sandbox_command(const std::string& home) {
   return command;
 }
 
-// The deadline for one run of the tool, in seconds: a decimal number above 0.
+// The deadline for one run of the tool, in seconds: a decimal number above 0, from a millisecond
+// to a day.
 double tool_deadline_seconds() {
   const std::optional<std::string> text = platform::get_env(kToolDeadlineVariable);
   if (!text) return kDefaultToolDeadlineSeconds;
@@ -180,12 +183,18 @@ double tool_deadline_seconds() {
     runner::panic(std::string(kToolDeadlineVariable) + " must be a number of seconds above 0, not \"" +
                   *text + "\"");
   }
+  if (seconds < kMinToolDeadlineSeconds || seconds > kMaxToolDeadlineSeconds) {
+    runner::panic(std::string(kToolDeadlineVariable) +
+                  " must be a number of seconds from 0.001 to 86400, not \"" + *text + "\"");
+  }
   return seconds;
 }
 
+// Positional notation when it fits the buffer, the shortest form with an exponent otherwise.
 std::string shortest_decimal(double value) {
   char digits[64];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+  auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+  if (result.ec != std::errc()) result = std::to_chars(digits, digits + sizeof digits, value);  // 24 at most
   return std::string(digits, result.ptr);
 }
 
@@ -193,8 +202,7 @@ std::string shortest_decimal(double value) {
 // process it started; the command is used up by the run.
 platform::RunResult spawn(platform::Command command, Here here = Here::current()) {
   const double seconds = tool_deadline_seconds();
-  command.time_limit =
-      std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(std::min(seconds, 1e9) * 1000)));
+  command.time_limit = std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(seconds * 1000)));
   platform::RunResult run = expect(platform::run_and_collect(command), "spawn pellix", here);
   if (run.timed_out) {
     // The lookup found this same file before the run.
@@ -287,11 +295,11 @@ constexpr runner::TestDescriptor integration_test(std::string_view name, std::ui
 }
 
 constexpr runner::TestDescriptor message_file_test =
-    integration_test("message_file_body_accepted", 229, 6, run_scenario<message_file_body_accepted>);
+    integration_test("message_file_body_accepted", 237, 6, run_scenario<message_file_body_accepted>);
 constexpr runner::TestDescriptor positional_test = integration_test(
-    "positional_mangled_body_rejected", 242, 6, run_scenario<positional_mangled_body_rejected>);
+    "positional_mangled_body_rejected", 250, 6, run_scenario<positional_mangled_body_rejected>);
 constexpr runner::TestDescriptor stdin_test =
-    integration_test("stdin_body_accepted", 214, 6, run_scenario<stdin_body_accepted>);
+    integration_test("stdin_body_accepted", 222, 6, run_scenario<stdin_body_accepted>);
 
 // Sorted by name.
 constexpr const runner::TestDescriptor* registered_tests[] = {&message_file_test, &positional_test,

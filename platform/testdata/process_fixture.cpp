@@ -20,6 +20,11 @@
 //   interruptible PATH MS  ends cleanly on an interruption, taking MS to compose its last
 //                   line; makes a temporary directory (its path in PATH.home) and starts
 //                   "pid-file PATH.child 60000", then writes its own id into PATH and sleeps
+//   signal-state    ends cleanly on an interruption and survives broken pipes, then prints, from
+//                   a thread of its own, the signal lines of /proc/self/status of a program that
+//                   std::system starts (POSIX only)
+//   raise SIGNAL    ends cleanly on an interruption, then raises SIGNAL on a thread of its own
+//                   and sleeps (POSIX only)
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -146,6 +151,24 @@ int interruptible(const std::string& self, const std::string& path, int delay_ms
   return write_pid_file(path, 60000);
 }
 
+#ifndef _WIN32
+int print_signal_state_of_a_system_child() {
+  platform::end_cleanly_on_interrupt([](std::string_view interruption) { return std::string(interruption); });
+  platform::ignore_broken_pipe_signal();
+  int status = -1;
+  std::thread([&] { status = std::system("grep -E '^Sig(Blk|Ign)' /proc/self/status"); }).join();
+  return status == 0 ? 0 : 2;
+}
+
+int raise_on_a_thread(int signal) {
+  platform::end_cleanly_on_interrupt(
+      [](std::string_view interruption) { return "interrupted by " + std::string(interruption); });
+  std::thread([signal] { std::raise(signal); }).join();
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  return 0;
+}
+#endif
+
 // The sleeper inherits this process's standard streams as they are.
 int hold_pipes(const std::string& self) {
 #ifdef _WIN32
@@ -213,6 +236,8 @@ int main(int argc, char** argv) {
   }
 #ifndef _WIN32
   if (mode == "kill-self") std::raise(SIGKILL);
+  if (mode == "signal-state") return print_signal_state_of_a_system_child();
+  if (mode == "raise" && argc > 2) return raise_on_a_thread(std::atoi(argv[2]));
 #endif
   if (mode == "crash") {
     std::fflush(stdout);

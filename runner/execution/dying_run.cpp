@@ -6,9 +6,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
 #include "runner/execution/capture.h"
+#include "runner/execution/running_tests.h"
 #include "runner/reports/report_files.h"
 
 namespace runner {
@@ -42,17 +44,31 @@ void on_fatal(const std::string& ending) {
 constexpr int kFailureStatus = 101;
 std::atomic<bool> run_in_progress{false};
 
-void on_exit_during_run() {
+// `call`: "exit()" or "quick_exit()", which end the process through different lists of hooks.
+void end_exit_during_run(const std::string& call) {
   if (!run_in_progress.load()) return;
   if (dying_run_watched()) {
-    complete_reports_of_dying_run("exit() called during the test");
+    complete_reports_of_dying_run(call + " called during the test");
   } else {
     const std::string who =
         current_test != nullptr ? "the test `" + std::string(current_test->name) + "`" : "a test";
-    (void)platform::standard_error().write("error: " + who + " called exit() during the run\n");
+    (void)platform::standard_error().write("error: " + who + " called " + call + " during the run\n");
   }
+  platform::end_all_children_and_remove_temp_dirs();
   std::_Exit(kFailureStatus);
 }
+
+void on_exit_during_run() {
+  end_exit_during_run("exit()");
+}
+
+// A C library without quick_exit (mingw-w64 over msvcrt) leaves a test nothing to call.
+#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAVE_AT_QUICK_EXIT)
+#define ITEST_HAS_QUICK_EXIT 1
+void on_quick_exit_during_run() {
+  end_exit_during_run("quick_exit()");
+}
+#endif
 
 }  // namespace
 
@@ -94,7 +110,12 @@ CurrentTestScope::~CurrentTestScope() {
 
 ExitDuringRunGuard::ExitDuringRunGuard() {
   static std::once_flag registered;
-  std::call_once(registered, [] { std::atexit(on_exit_during_run); });
+  std::call_once(registered, [] {
+    std::atexit(on_exit_during_run);
+#ifdef ITEST_HAS_QUICK_EXIT
+    std::at_quick_exit(on_quick_exit_during_run);
+#endif
+  });
   run_in_progress.store(true);
 }
 
@@ -104,7 +125,7 @@ ExitDuringRunGuard::~ExitDuringRunGuard() {
 
 void complete_reports_of_dying_run(std::string_view ending) {
   WatchedRun* run = watched.load();
-  if (run == nullptr) return;
+  if (run == nullptr || !lock_report_writing_for_good()) return;
   // The dying thread may hold the lock: then the state is read as it is.
   std::unique_lock lock(run->mutex, std::try_to_lock);
   // The test of the dying thread, or else the first still running (a thread
@@ -132,6 +153,23 @@ void complete_reports_of_dying_run(std::string_view ending) {
     (void)report.test_finished(*test, outcome, std::nullopt, output, run->counts);
     (void)report.run_finished(counts);
   });
+}
+
+std::string end_interrupted_run(std::string_view interruption) {
+  const std::string line = interrupted_line(interruption);
+  WatchedRun* run = watched.load();
+  if (run == nullptr || !lock_report_writing_for_good()) return line;
+  std::lock_guard lock(run->mutex);
+  const TestOutcome outcome = TestOutcome::failed_with_message("interrupted by " + std::string(interruption));
+  complete_open_report_files([&](ReportFormatter& report) {
+    RunSummary counts = run->counts;
+    for (const auto& [index, test] : run->running) {
+      (void)report.test_finished(test, outcome, std::nullopt, "", counts);
+      counts.record(test, outcome, "");
+    }
+    (void)report.run_finished(counts);
+  });
+  return line;
 }
 
 }  // namespace runner

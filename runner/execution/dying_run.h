@@ -1,10 +1,12 @@
 // Report files that survive a test taking the process down. While a run with
 // report files is in progress, std::terminate and a fatal signal complete
 // those files with the test that ended the run marked failed, and standard
-// error names it. (With isolation no test can take the process down.)
+// error names it; an interruption completes them with the tests it stopped
+// failed. (With isolation no test can take the process down.)
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "runner/reports/events.h"
@@ -42,7 +44,7 @@ class CurrentTestScope {
   const TestDescriptor* previous_;
 };
 
-// While it lives, a test that calls exit() ends the process with status 101
+// While it lives, a test that calls exit() or quick_exit() ends the process with status 101
 // and a line on standard error naming it, instead of with the status it gave
 // (exit(0) would otherwise pass the run); report files being watched are
 // completed with it failed. Not in the child of an isolated run, whose parent
@@ -57,5 +59,10 @@ class ExitDuringRunGuard {
 
 // For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)").
 void complete_reports_of_dying_run(std::string_view ending);
+
+// For a run interrupted by `interruption` ("SIGINT", "Ctrl-C"): completes the report files
+// being watched with every test still running failed ("interrupted by SIGINT"), and gives the
+// line that names those tests for standard error.
+std::string end_interrupted_run(std::string_view interruption);
 
 }  // namespace runner

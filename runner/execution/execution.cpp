@@ -246,9 +246,10 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     isolation = std::move(created.value());
   }
   const std::size_t threads = thread_count(options, context);
-  // A test in this process can take it down: the report files are then completed on the way out.
+  // A test in this process can take it down, and an interruption can end any run: the report
+  // files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
-  if (!isolation && !context.report_files.empty()) watch.emplace();
+  if (!context.report_files.empty()) watch.emplace();
   ExitDuringRunGuard exit_guard;
   Run run(options, context, *report, summary, std::move(isolation), watch ? &*watch : nullptr);
   bool stopped = false;

@@ -9,6 +9,7 @@
 #include "platform/environment_removal.h"
 #include "platform/files.h"
 #include "platform/output_stream.h"
+#include "platform/replacing_file.h"
 #include "runner/execution/isolation_record.h"
 #include "runner/execution/panic.h"
 #include "runner/execution/terminate_hook.h"
@@ -19,7 +20,7 @@ namespace {
 
 // Exit statuses of a child that could not run its test; the parent reports
 // any ending without a record as a failure.
-constexpr int kNoSuchTest = 102;
+constexpr int kNoSuchTest = 101;
 constexpr int kRecordNotWritten = 103;
 
 // An unbuffered stream buffer over a real standard stream: every write is out
@@ -52,6 +53,19 @@ void write_standard_streams_directly() {
   std::clog.rdbuf(err);
 }
 
+// At most `limit` bytes of standard input, read to its end.
+std::string read_standard_input(std::size_t limit) {
+  std::string bytes(limit, '\0');
+  std::size_t count = 0;
+  while (count < limit) {
+    const std::size_t read = std::fread(bytes.data() + count, 1, limit - count, stdin);
+    if (read == 0) break;
+    count += read;
+  }
+  bytes.resize(count);
+  return bytes;
+}
+
 const TestDescriptor* find_test(std::span<const TestDescriptor> tests, std::string_view name) {
   for (const TestDescriptor& test : tests) {
     if (test.name == name) return &test;
@@ -67,16 +81,30 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
   if (!test || !record) return std::nullopt;
   // A program of this runner that the test starts must not take the request as its own.
   const bool hint_shown = env(setting::kIsolatedHintShown).has_value();
-  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown}) {
+  const std::optional<std::string> token = env(setting::kIsolatedToken);
+  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown,
+                          setting::kIsolatedToken}) {
     platform::remove_env(name);
   }
-  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown};
+  const bool from_parent = token && !token->empty() && read_standard_input(token->size() + 1) == *token;
+  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown, from_parent};
+}
+
+std::string request_not_from_parent_message() {
+  return std::string(setting::kIsolatedTest) +
+         " is set, but this program's isolated run did not start this process; the setting is for its own "
+         "child processes only";
 }
 
 void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,
                         const IsolatedChildRequest& request) {
   const TestDescriptor* found = find_test(tests, request.test_name);
-  if (found == nullptr) std::_Exit(kNoSuchTest);
+  if (found == nullptr) {
+    (void)platform::standard_error().write("error: no test is named `" + request.test_name +
+                                           "`; a child process of an isolated run runs one of this program's "
+                                           "tests\n");
+    std::_Exit(kNoSuchTest);
+  }
   // The parent has decided to run it (--ignored, --include-ignored).
   TestDescriptor test = *found;
   test.ignore = false;
@@ -94,11 +122,15 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
   join_worker(worker, completion);
 
   std::fflush(nullptr);
-  const auto written = platform::write_file(
-      request.record_path,
-      encode_child_record({completion.outcome, completion.exec_time, backtrace_hint_shown()}));
+  // Created new, never through a name that already exists (a link planted there): the parent
+  // names a file in a private folder of its own that nothing has made yet.
+  auto record = platform::create_new_file(request.record_path);
+  const bool written =
+      record.ok() && !record.value()->write(encode_child_record(
+                         {completion.outcome, completion.exec_time, backtrace_hint_shown()}));
+  if (record.ok()) record.value().reset();  // closed before the exit
   // Nothing after the record may change the result: static destructors are skipped.
-  std::_Exit(written.ok() ? 0 : kRecordNotWritten);
+  std::_Exit(written ? 0 : kRecordNotWritten);
 }
 
 }  // namespace runner

@@ -1,9 +1,11 @@
 #include "runner/execution/isolation_parent.h"
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 #include "platform/environment.h"
 #include "platform/files.h"
@@ -50,6 +52,17 @@ platform::Result<std::shared_ptr<const IsolatedChildren>> IsolatedChildren::crea
       std::move(program.value()), std::move(args), std::move(records.value()), options, std::move(timeout)));
 }
 
+std::string IsolatedChildren::new_token() {
+  std::random_device random;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    token += part;
+  }
+  return token;
+}
+
 TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
                                      const TestDescriptor& test) const {
   const std::string record_path =
@@ -59,12 +72,21 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   command.args = args_;
   command.env(std::string(setting::kIsolatedTest), std::string(test.name));
   command.env(std::string(setting::kIsolatedRecord), record_path);
+  command.env(std::string(setting::kIsolatedToken), token_);
+  command.stdin_bytes = token_;
   if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
   if (timeout_) command.time_limit = timeout_->limit;
+  // A child at the time limit ends its own tools and removes its homes when asked to end.
+  command.grace_at_time_limit = std::chrono::milliseconds(500);
+  // The child's temporary folders go into one of its own, which is removed however it ended:
+  // a child ended at the time limit cannot remove what it made.
+  const std::string temp_dir = record_path + "-tmp";
+  if (platform::create_dir_all(temp_dir).ok()) command.env("TEST_TMPDIR", temp_dir);
 
   const auto start = std::chrono::steady_clock::now();
   auto collected = platform::run_and_collect(command);
+  platform::remove_tree(temp_dir);
   std::optional<Duration> elapsed;
   if (measure_time_) elapsed = std::chrono::steady_clock::now() - start;
   if (!collected.ok()) {

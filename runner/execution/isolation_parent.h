@@ -32,14 +32,19 @@ class IsolatedChildren {
       : program_(std::move(program)),
         args_(std::move(args)),
         records_(std::move(records)),
+        token_(new_token()),
         forward_output_(options.no_capture),
         measure_time_(options.time_limits.has_value()),
         timeout_(std::move(timeout)) {}
 
  private:
+  static std::string new_token();
+
   std::string program_;
   std::vector<std::string> args_;
   platform::TempDir records_;
+  // Handed to each child in its settings and through its standard input.
+  std::string token_;
   // Without capture the child's output goes on to standard output.
   bool forward_output_;
   bool measure_time_;

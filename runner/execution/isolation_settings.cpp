@@ -10,8 +10,11 @@
 namespace runner {
 namespace {
 
-// Long enough for any real test, short enough that milliseconds never overflow.
-constexpr double kMaxTimeoutSeconds = 1e9;
+// A time limit from a millisecond to a day; a retry count that a failing test cannot turn into
+// a run without end.
+constexpr double kMinTimeoutSeconds = 0.001;
+constexpr double kMaxTimeoutSeconds = 86400;
+constexpr std::uint64_t kMaxRetries = 100;
 
 std::string bad_value(std::string_view name, const std::string& value, std::string_view wanted) {
   return "the setting " + std::string(name) + " has the value `" + value + "`; it should be " +
@@ -43,16 +46,22 @@ std::variant<IsolationSettings, std::string> read_isolation_settings(const Envir
   }
   if (auto value = env(setting::kTestTimeout)) {
     const std::optional<double> seconds = read_decimal_seconds(*value);
-    const auto millis = seconds ? std::ceil(*seconds * 1000) : 0;
-    if (!seconds || *seconds > kMaxTimeoutSeconds || millis < 1) {
+    if (!seconds || *seconds == 0) {
       return bad_value(setting::kTestTimeout, *value,
                        "a number of seconds greater than 0, such as 30 or 0.5");
     }
+    if (*seconds < kMinTimeoutSeconds || *seconds > kMaxTimeoutSeconds) {
+      return bad_value(setting::kTestTimeout, *value, "a number of seconds from 0.001 to 86400 (a day)");
+    }
     settings.timeout =
-        TestTimeout{std::chrono::milliseconds(static_cast<std::int64_t>(millis)), shortest_decimal(*seconds)};
+        TestTimeout{std::chrono::milliseconds(static_cast<std::int64_t>(std::ceil(*seconds * 1000))),
+                    shortest_decimal(*seconds)};
   }
   if (auto value = env(setting::kRetries)) {
-    const NumberReading reading = read_unsigned(*value, std::numeric_limits<std::uint32_t>::max());
+    const NumberReading reading = read_unsigned(*value);
+    if (reading.reason == kNumberTooLarge || (reading.value && *reading.value > kMaxRetries)) {
+      return bad_value(setting::kRetries, *value, "at most 100 reruns");
+    }
     if (!reading.value) return bad_value(setting::kRetries, *value, "a whole number of reruns, such as 2");
     settings.retries = static_cast<std::uint32_t>(*reading.value);
   }

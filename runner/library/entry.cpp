@@ -12,12 +12,13 @@
 #include "platform/signals.h"
 #include "runner/command_line/cli.h"
 #include "runner/command_line/engine_protocol.h"
+#include "runner/command_line/path_settings.h"
 #include "runner/execution/capture.h"
+#include "runner/execution/dying_run.h"
 #include "runner/execution/execution.h"
 #include "runner/execution/isolation_child.h"
 #include "runner/execution/isolation_settings.h"
 #include "runner/execution/panic.h"
-#include "runner/execution/running_tests.h"
 #include "runner/execution/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/html_run_facts.h"
@@ -61,12 +62,23 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
   return copies;
 }
 
+// The child of an isolated run needs only the test it runs: copying all of a large program's
+// would make every child's start as slow as the program is large.
+std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> tests,
+                                         std::string_view name) {
+  std::vector<const TestDescriptor*> found;
+  for (const TestDescriptor* test : tests) {
+    if (test->name == name) found.push_back(test);
+  }
+  return found;
+}
+
 // Runs the tests; true when every one passed. Report files are opened before
 // the first test starts and moved into place when the run has ended.
 bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   const Environment env = process_environment();
   const HtmlRunFacts facts = env("ITEST_HTML_FILE") ? gather_html_run_facts(options, env) : HtmlRunFacts{};
-  OpenedReportFiles files = open_report_files(env, options.show_output, facts);
+  OpenedReportFiles files = open_report_files(env, options.show_output, options.log_path, facts);
   if (!files.error.empty()) fail_with_error_line(files.error);
   std::optional<CaptureRouting> routing;
   std::optional<TerminateHook> hook;
@@ -104,7 +116,10 @@ void dispatch(std::span<const TestDescriptor* const> registered,
   auto arguments = platform::command_line_arguments();
   if (!arguments.ok())
     fail_with_error_line("the command line is not valid text: " + arguments.error().message);
-  const std::vector<TestDescriptor> tests = copy_descriptors(registered);
+  const std::vector<const TestDescriptor*> child_test =
+      child ? named(registered, child->test_name) : std::vector<const TestDescriptor*>();
+  const std::vector<TestDescriptor> tests =
+      copy_descriptors(child ? std::span<const TestDescriptor* const>(child_test) : registered);
   ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),
                                           platform::standard_output(), platform::standard_error());
   switch (parsed.kind) {
@@ -125,13 +140,19 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
+  platform::adopt_orphaned_descendants();
   // A child of an isolated run runs one test for its parent, which alone
   // speaks the engine's protocol.
   const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
-  // Before anything can fail, so that the engine learns that the program shards.
-  const std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
+  if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
+  // Before anything else can fail, so that the engine learns that the program shards.
+  std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
+  if (engine_error.empty()) engine_error = resolve_path_settings(process_environment());
   if (!engine_error.empty()) fail_with_error_line(engine_error);
-  platform::end_cleanly_on_interrupt(interrupted_line);
+  // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
+  platform::LastWords last_words = end_interrupted_run;
+  if (child) last_words = [](std::string_view) { return std::string(); };
+  platform::end_cleanly_on_interrupt(std::move(last_words));
   try {
     dispatch(tests, child);
   } catch (...) {

@@ -1,9 +1,14 @@
 #include "runner/reports/report_fan_out.h"
 
+#include <mutex>
+
+#include "runner/reports/report_files.h"
+
 namespace runner {
 
 template <class Operation>
 IoError ReportFanOut::each(Operation operation) {
+  std::lock_guard lock(report_writing_mutex());
   if (IoError error = operation(console_)) return error;
   for (ReportFormatter* other : others_) {
     if (IoError error = operation(*other)) return error;
@@ -44,6 +49,7 @@ IoError ReportFanOut::test_finished(const TestDescriptor& test, const TestOutcom
 }
 
 RunVerdict ReportFanOut::run_finished(const RunSummary& summary) {
+  std::lock_guard lock(report_writing_mutex());
   const RunVerdict verdict = console_.run_finished(summary);
   if (verdict.error) return verdict;
   for (ReportFormatter* other : others_) {

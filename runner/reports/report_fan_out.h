@@ -1,5 +1,6 @@
 // One report made of several: the console report and the report files. Each
-// operation goes to the console report first, then to the others in order.
+// operation goes to the console report first, then to the others in order,
+// under the report writing lock (see report_files.h).
 #pragma once
 
 #include <vector>

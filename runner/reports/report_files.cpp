@@ -1,8 +1,11 @@
 #include "runner/reports/report_files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <utility>
 
+#include "platform/files.h"
 #include "runner/reports/formatters/html.h"
 #include "runner/reports/formatters/json.h"
 #include "runner/reports/formatters/junit_file.h"
@@ -40,6 +43,25 @@ std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::Out
   if (format == FileFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
   if (format == FileFormat::Html) return std::make_unique<HtmlFormatter>(out, show_output, facts);
   return std::make_unique<JunitFileFormatter>(out, show_output, system_junit_file_sources());
+}
+
+// The text of the error line when two of the files are one, else "".
+std::string shared_file(const Environment& env, const std::optional<std::string>& log_path) {
+  std::vector<std::pair<std::string, std::string>> taken;  // who names it, the path from the root
+  if (log_path && !log_path->empty()) taken.emplace_back("--logfile", platform::absolute_path(*log_path));
+  for (const ReportSetting& setting : kReportSettings) {
+    const std::optional<std::string> path = env(setting.name);
+    if (!path || path->empty()) continue;
+    const std::string absolute = platform::absolute_path(*path);
+    for (const auto& [owner, other] : taken) {
+      if (other == absolute) {
+        return std::string(setting.name) + " names the file that " + owner + " also names (\"" + *path +
+               "\"); give each report a file of its own";
+      }
+    }
+    taken.emplace_back(setting.name, absolute);
+  }
+  return {};
 }
 
 }  // namespace
@@ -87,8 +109,11 @@ std::string OpenedReportFiles::complete_all() {
   return {};
 }
 
-OpenedReportFiles open_report_files(const Environment& env, bool show_output, const HtmlRunFacts& facts) {
+OpenedReportFiles open_report_files(const Environment& env, bool show_output,
+                                    const std::optional<std::string>& log_path, const HtmlRunFacts& facts) {
   OpenedReportFiles opened;
+  opened.error = shared_file(env, log_path);
+  if (!opened.error.empty()) return opened;
   for (const ReportSetting& setting : kReportSettings) {
     const std::optional<std::string> path = env(setting.name);
     if (!path) continue;
@@ -106,6 +131,16 @@ OpenedReportFiles open_report_files(const Environment& env, bool show_output, co
         std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
   }
   return opened;
+}
+
+std::recursive_timed_mutex& report_writing_mutex() {
+  // Never destroyed: a way out may take it while static destructors run.
+  static auto* const mutex = new std::recursive_timed_mutex;
+  return *mutex;
+}
+
+bool lock_report_writing_for_good() {
+  return report_writing_mutex().try_lock_for(std::chrono::seconds(3));
 }
 
 void complete_open_report_files(const std::function<void(ReportFormatter&)>& close_document) {

@@ -21,6 +21,8 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,7 +79,21 @@ struct OpenedReportFiles {
 // test engine's XML_OUTPUT_FILE (a JUnit document each, in the form of
 // junit_file.h), ITEST_JSON_FILE (the JSON event stream), ITEST_HTML_FILE (the
 // HTML page, which shows `facts`). `show_output` is the run's --show-output.
-OpenedReportFiles open_report_files(const Environment& env, bool show_output, const HtmlRunFacts& facts = {});
+// Two settings that name one file, or one that names the --logfile file
+// (`log_path`), are an error: one document would silently replace the other.
+OpenedReportFiles open_report_files(const Environment& env, bool show_output,
+                                    const std::optional<std::string>& log_path = std::nullopt,
+                                    const HtmlRunFacts& facts = {});
+
+// Held while one report event is written to the console and the report files (the run's
+// ReportFanOut takes it), so that a way out of the process that completes the files never
+// writes into them at the same time, and the files hold every result the console showed. A
+// way out takes it with lock_report_writing_for_good() and keeps it until the process ends.
+std::recursive_timed_mutex& report_writing_mutex();
+
+// False when the writer did not let go within a few seconds (it may be stuck writing into a
+// full pipe); the files are then better left unfinished than written at the same time.
+bool lock_report_writing_for_good();
 
 // For a process about to die: for every report file still open, calls
 // `close_document` with its formatter and then renames the file into place.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
@@ -54,6 +55,39 @@ TEST(CompleteOpenReportFiles, EndsEveryOpenDocumentAndMovesItIntoPlace) {
   complete_open_report_files(close_document);
   EXPECT_EQ(closed, 2);
   for (const auto& file : opened.files) EXPECT_TRUE(file->complete().ok());
+}
+
+// One document would silently replace the other; other spellings of a path are the same file.
+TEST(OpenReportFiles, TwoReportsInOneFileAreAnErrorBeforeAnyIsCreated) {
+  auto dir = platform::create_temp_dir();
+  ASSERT_TRUE(dir.ok());
+  const std::string file = platform::join_path(dir.value().path(), "r.xml");
+  const std::string respelled = platform::join_path(platform::join_path(dir.value().path(), "."), "r.xml");
+  const struct {
+    std::map<std::string, std::string> settings;
+    std::optional<std::string> log_path;
+    std::string error;
+  } cases[] = {
+      {{{"ITEST_JUNIT_FILE", file}, {"ITEST_JSON_FILE", file}},
+       std::nullopt,
+       "ITEST_JSON_FILE names the file that ITEST_JUNIT_FILE also names (\"" + file +
+           "\"); give each report a file of its own"},
+      {{{"XML_OUTPUT_FILE", file}, {"ITEST_JUNIT_FILE", respelled}},
+       std::nullopt,
+       "XML_OUTPUT_FILE names the file that ITEST_JUNIT_FILE also names (\"" + file +
+           "\"); give each report a file of its own"},
+      {{{"ITEST_JSON_FILE", file}},
+       respelled,
+       "ITEST_JSON_FILE names the file that --logfile also names (\"" + file +
+           "\"); give each report a file of its own"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    OpenedReportFiles opened = open_report_files(env_of(c.settings), false, c.log_path);
+    EXPECT_EQ(opened.error, c.error);
+    EXPECT_TRUE(opened.files.empty());
+    EXPECT_FALSE(platform::path_exists(file));
+  }
 }
 
 }  // namespace

@@ -31,7 +31,9 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 
 std::string shortest_decimal(double value) {
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  // Every finite double fits; anything else gets the shortest form, which always does.
+  if (result.ec != std::errc()) result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

@@ -18,8 +18,9 @@ std::string fixed_decimals(double value, int decimals) {
   // to_chars rounds the exact binary value, ties to even, the same on every
   // platform (the C library's printf does not on all of them).
   char buffer[400];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  // Every finite double fits; anything else gets the shortest form, which always does.
+  if (result.ec != std::errc()) result = std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 

@@ -1,0 +1,263 @@
+// Black-box tests of the ways out of a run that are not crashes: exits that must not read as
+// success, signals a test raises, a test's change of directory, processes that leave the
+// process group, bad path settings. Each runs in both modes and judges status, message, report
+// files, leftover processes and leftover files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "e2e/run_program.h"
+#include "platform/process.h"
+#include "platform/process_ids.h"
+#include "platform/temp_dir.h"
+
+namespace {
+
+using e2e::Env;
+using e2e::read_file;
+
+const std::string kEscapes = ESCAPES_PATH;
+
+std::string unique_marker() {
+  std::random_device seed;
+  return "escapes-sleeper-" + std::to_string(seed()) + std::to_string(seed());
+}
+
+// The processes (id and program name) that carry the run's marker in their environment: the
+// run and everything it started, which inherit it.
+std::vector<std::pair<std::string, std::string>> processes_with_marker(const std::string& marker) {
+  std::vector<std::pair<std::string, std::string>> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (read_file(entry.path() / "environ").find("ESCAPES_MARKER=" + marker + '\0') == std::string::npos)
+      continue;
+    const std::string cmdline = read_file(entry.path() / "cmdline");
+    found.emplace_back(pid, cmdline.substr(0, cmdline.find('\0')));
+  }
+  return found;
+}
+
+bool sleeper_running(const std::string& marker) {
+  for (const auto& [pid, program] : processes_with_marker(marker)) {
+    if (program == "sleep") return true;
+  }
+  return false;
+}
+
+// The id of the run itself: the one process of the marker that this test program started.
+std::string run_with_marker(const std::string& marker) {
+  const std::string parent = std::to_string(platform::current_process_id());
+  for (const auto& [pid, program] : processes_with_marker(marker)) {
+    const std::string stat = read_file("/proc/" + pid + "/stat");
+    std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(") ") + 2)));
+    std::string state, ppid;
+    fields >> state >> ppid;
+    if (ppid == parent) return pid;
+  }
+  return "";
+}
+
+// SIGKILL takes effect soon after it is sent, not at once.
+bool nothing_left_within_a_second(const std::string& marker) {
+  for (int i = 0; i < 20 && !processes_with_marker(marker).empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return processes_with_marker(marker).empty();
+}
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct Mode {
+  std::string name;
+  Env env;
+};
+const Mode kModes[] = {{"thread", {}}, {"process", {{"ITEST_ISOLATION", "process"}}}};
+
+// One run of the fixture in a fresh folder: the run starts there, and its temporary folders go
+// into a `tmp` folder inside, so that whatever is left behind shows.
+struct FixtureRun {
+  platform::TempDir dir = std::move(platform::create_temp_dir().value());
+  std::string marker = unique_marker();
+  platform::RunResult result;
+
+  // Starts the run on a thread of its own; join() waits for it.
+  std::thread started;
+  void start_in_background(const Mode& mode, std::vector<std::string> args, Env env) {
+    started =
+        std::thread([this, &mode, args = std::move(args), env = std::move(env)] { start(mode, args, env); });
+  }
+  void join() { started.join(); }
+
+  void start(const Mode& mode, std::vector<std::string> args, Env env) {
+    std::filesystem::create_directory(dir.path() + "/tmp");
+    std::filesystem::create_directory(dir.path() + "/work");
+    platform::Command command;
+    command.program = kEscapes;
+    command.args = std::move(args);
+    command.working_directory = dir.path();
+    command.env_overrides = {
+        {"TEST_TMPDIR", "tmp"}, {"ESCAPES_WORK_DIR", dir.path() + "/work"}, {"ESCAPES_MARKER", marker}};
+    for (const auto& setting : mode.env) command.env_overrides.push_back(setting);
+    for (const auto& setting : env) command.env_overrides.push_back(setting);
+    auto run = platform::run_and_collect(command);
+    ASSERT_TRUE(run.ok()) << run.error().debug_description();
+    result = run.value();
+  }
+  std::string file(const std::string& name) const { return read_file(dir.path() + "/" + name); }
+};
+
+TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
+  struct Case {
+    std::string test;
+    std::uint32_t thread_status, process_status;
+    std::string thread_stderr;  // a part of it; the isolated run names the failure in its report
+    Env env = {};
+  };
+  const Case cases[] = {
+      {"exit::quick_exit_zero", 101, 101,
+       "error: the test `exit::quick_exit_zero` ended the run (quick_exit() called during the test); "
+       "the report files hold it as failed\n"},
+      // Raised on a thread of the test: the run is interrupted as by a SIGTERM from outside. In
+      // isolation it ends the test's own process, which fails the test.
+      {"signal::raise_sigterm", 128 + 15, 101, "error: interrupted by SIGTERM; tests still running: "},
+      {"signal::child_state", 0, 0, ""},
+      {"cwd::changes_directory", 0, 0, ""},
+      // Processes that left the process group, or a test that hangs with a child of its own
+      // until the time limit: nothing is left running.
+      {"leave::detached_sleeper", 0, 0, ""},
+      {"leave::hang_after_sleeper", 101, 101, "", {{"ITEST_TEST_TIMEOUT", "1"}}},
+  };
+  for (const Case& c : cases) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(c.test + " in " + mode.name + " mode");
+      FixtureRun run;
+      Env env = {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}};
+      env.insert(env.end(), c.env.begin(), c.env.end());
+      run.start(mode, {"--test-threads", "1", c.test}, env);
+      const bool in_thread = mode.name == "thread";
+      EXPECT_EQ(run.result.exit_code, in_thread ? c.thread_status : c.process_status)
+          << run.result.stderr_bytes;
+      if (in_thread) {
+        EXPECT_NE(run.result.stderr_bytes.find(c.thread_stderr), std::string::npos)
+            << run.result.stderr_bytes;
+      }
+      // The report files are whole and in place where the run started, even after a chdir.
+      const std::string junit = run.file("junit.xml");
+      EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+      const bool passes = c.process_status == 0;
+      EXPECT_NE(junit.find(passes ? "<testcase" : "<failure"), std::string::npos) << junit;
+      EXPECT_NE(run.file("events.json").find("\"type\": \"suite\""), std::string::npos);
+      EXPECT_EQ(entries_of(run.dir.path()),
+                (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+      EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+      EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+    }
+  }
+}
+
+// SIGTERM from outside while a test hangs with a child of its own: the report files are
+// completed with the test failed, nothing is left running or on disk, and the program dies of
+// the signal.
+TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name + " mode");
+    FixtureRun run;
+    run.start_in_background(mode, {"--test-threads", "1", "leave::hang_after_sleeper"},
+                            {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}});
+    for (int i = 0; i < 200 && !sleeper_running(run.marker); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(sleeper_running(run.marker));
+    const std::string pid = run_with_marker(run.marker);
+    EXPECT_NE(pid, "");
+    platform::Command kill;
+    kill.program = "kill";
+    kill.args = {"-TERM", pid};
+    if (!pid.empty()) {
+      EXPECT_TRUE(platform::run_and_collect(kill).ok());
+    }
+    run.join();
+    EXPECT_EQ(run.result.signal, 15);
+    EXPECT_EQ(run.result.stderr_bytes,
+              "error: interrupted by SIGTERM; tests still running: leave::hang_after_sleeper\n");
+    const std::string junit = run.file("junit.xml");
+    EXPECT_NE(junit.find("<failure message=\"interrupted by SIGTERM\""), std::string::npos) << junit;
+    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+    EXPECT_TRUE(
+        run.file("events.json")
+            .ends_with(
+                R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
+                R"("filtered_out": 5 })"
+                "\n"))
+        << run.file("events.json");
+    EXPECT_EQ(entries_of(run.dir.path()),
+              (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+    EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+    EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+  }
+}
+
+// The settings by which an isolated run starts its children, set by hand: the program refuses,
+// touches no file the record setting names, and ignores no filter of its command line.
+TEST(Escapes, TheChildSettingsOfIsolationCannotBeDrivenFromOutside) {
+  for (const std::optional<std::string>& token :
+       {std::optional<std::string>(), std::optional<std::string>("guess")}) {
+    SCOPED_TRACE(token.value_or("no token"));
+    FixtureRun run;
+    const std::string victim = run.dir.path() + "/victim";
+    std::ofstream(victim) << "keep me\n";
+    Env env = {{"ITEST_ISOLATED_CHILD_TEST", "cwd::changes_directory"},
+               {"ITEST_ISOLATED_CHILD_RECORD", victim}};
+    if (token) env.emplace_back("ITEST_ISOLATED_CHILD_TOKEN", *token);
+    run.start(kModes[0], {"pass::"}, env);
+    EXPECT_EQ(run.result.exit_code, 101u);
+    EXPECT_EQ(run.result.stdout_bytes, "");
+    EXPECT_EQ(run.result.stderr_bytes,
+              "error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated run did not start this "
+              "process; the setting is for its own child processes only\n");
+    EXPECT_EQ(read_file(victim), "keep me\n");
+  }
+}
+
+TEST(Escapes, BadPathSettingsAreOneErrorLine) {
+  const struct {
+    Env env;
+    std::string error;
+  } cases[] = {
+      {{{"TEST_TMPDIR", "missing"}},
+       "error: the setting TEST_TMPDIR names \"missing\", which is not an existing folder; temporary "
+       "folders cannot be made there\n"},
+      {{{"ITEST_JUNIT_FILE", "r.xml"}, {"ITEST_JSON_FILE", "./r.xml"}},
+       "error: ITEST_JSON_FILE names the file that ITEST_JUNIT_FILE also names (\"./r.xml\"); give each "
+       "report a file of its own\n"},
+  };
+  for (const auto& c : cases) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(c.error + " in " + mode.name + " mode");
+      FixtureRun run;
+      run.start(mode, {"cwd::"}, c.env);
+      EXPECT_EQ(run.result.exit_code, 101u);
+      EXPECT_EQ(run.result.stdout_bytes, "");
+      EXPECT_EQ(run.result.stderr_bytes, c.error);
+      EXPECT_EQ(entries_of(run.dir.path()), (std::vector<std::string>{"tmp", "work"}));
+    }
+  }
+}
+
+}  // namespace
