@@ -17,7 +17,7 @@ add_dependencies(runner_test showcase capture_stress)
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME showcase_report_consumers
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_showcase_reports.sh $<TARGET_FILE:showcase>
-            ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
+            ${CMAKE_CURRENT_SOURCE_DIR}/testdata/junit-10.xsd)
   set_tests_properties(showcase_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
   add_test(NAME showcase_output_failures
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_output_failures.sh $<TARGET_FILE:showcase>)

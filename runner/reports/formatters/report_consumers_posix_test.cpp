@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using testing::RecordingStream;
 using testing::test_named;
 
-const std::string kSchema = ITEST_SOURCE_DIR "/../shared/testdata/junit-10.xsd";
+const std::string kSchema = ITEST_SOURCE_DIR "/e2e/testdata/junit-10.xsd";
 
 // A run with every outcome and the awkward texts: quotes, markup, line
 // feeds, CDATA terminators and invalid UTF-8. (Control characters other than
