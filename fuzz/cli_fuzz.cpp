@@ -16,8 +16,8 @@
 
 #include "platform/output_stream.h"
 #include "runner/command_line/cli.h"
-#include "runner/command_line/settings.h"
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
+#include "runner/core/settings.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "runner/execution/panic.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/panic.h"
 
 namespace runner::testing_support {
 

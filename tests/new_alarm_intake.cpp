@@ -18,11 +18,11 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
-#include "runner/command_line/settings.h"
-#include "runner/execution/panic.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/panic.h"
+#include "runner/core/settings.h"
+#include "runner/core/text.h"
 #include "runner/library/entry.h"
-#include "runner/reports/text.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "runner/command_line/help_text.h"
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 namespace {

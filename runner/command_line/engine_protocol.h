@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "runner/command_line/options.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

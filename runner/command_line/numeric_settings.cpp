@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
-#include "runner/command_line/number_reading.h"
-#include "runner/execution/panic.h"
+#include "runner/core/number_reading.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 

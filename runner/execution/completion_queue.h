@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

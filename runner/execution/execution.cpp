@@ -6,9 +6,9 @@
 
 #include "platform/cleanup.h"
 #include "runner/command_line/numeric_settings.h"
-#include "runner/execution/dying_run.h"
-#include "runner/execution/isolation_parent.h"
 #include "runner/execution/worker.h"
+#include "runner/recovery/dying_run.h"
+#include "runner/recovery/isolation_parent.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/use_color.h"
 #include "runner/reports/log_file.h"

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 namespace {

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/threads.h"
-#include "runner/command_line/options.h"
+#include "runner/core/run_options.h"
 #include "runner/execution/capture.h"
 #include "runner/execution/completion_queue.h"
 
@@ -33,7 +33,7 @@ std::size_t worker_stack_size();
 // worker, which may outlive the run after a fail-fast stop.
 struct WorkerSettings {
   bool no_capture = false;
-  std::optional<TimeLimitOptions> time_limits;
+  std::optional<ReportThresholds> time_limits;
   // Reruns of a failed test.
   std::uint32_t retries = 0;
   // Set when every attempt runs in a child process of this program.

@@ -12,13 +12,13 @@
 #include "platform/signals.h"
 #include "runner/command_line/cli.h"
 #include "runner/command_line/engine_protocol.h"
+#include "runner/core/panic.h"
 #include "runner/execution/capture.h"
 #include "runner/execution/execution.h"
-#include "runner/execution/isolation_child.h"
-#include "runner/execution/isolation_settings.h"
-#include "runner/execution/panic.h"
-#include "runner/execution/running_tests.h"
-#include "runner/execution/terminate_hook.h"
+#include "runner/recovery/isolation_child.h"
+#include "runner/recovery/recovery_settings.h"
+#include "runner/recovery/running_tests.h"
+#include "runner/recovery/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/report_files.h"
 #include "runner/selection/listing.h"
@@ -75,9 +75,9 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   SteadyRunClock clock;
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
-  auto isolation = read_isolation_settings(context.env);
+  auto isolation = read_recovery_settings(context.env);
   if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
-  context.isolation = std::get<IsolationSettings>(isolation);
+  context.isolation = std::get<RecoverySettings>(isolation);
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error) {

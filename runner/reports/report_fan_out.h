@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

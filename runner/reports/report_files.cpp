@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "runner/command_line/options.h"
+#include "runner/core/run_options.h"
 #include "runner/reports/formatters/json.h"
 #include "runner/reports/formatters/junit.h"
 

@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "platform/replacing_file.h"
-#include "runner/command_line/settings.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

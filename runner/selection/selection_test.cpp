@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 #include "runner/test_support.h"
 
 namespace runner {

@@ -1,6 +1,6 @@
 #include "runner/selection/sharding.h"
 
-#include "runner/command_line/number_reading.h"
+#include "runner/core/number_reading.h"
 
 namespace runner {
 namespace {

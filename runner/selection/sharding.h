@@ -9,15 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/command_line/settings.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 
 namespace runner {
-
-struct Shard {
-  std::size_t index = 0;  // 0-based, below total
-  std::size_t total = 1;
-};
 
 struct ShardChoice {
   std::optional<Shard> shard;  // none: no sharding asked for

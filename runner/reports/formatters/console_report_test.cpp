@@ -142,7 +142,7 @@ TEST(PrettyReport, SingleThreadRunWithEveryOutcomeAndModeText) {
 
 TEST(PrettyReport, MultiThreadRunWithTimeLimitsAndShownOutput) {
   platform::StringStream out;
-  PrettyFormatter report(out, true, true, 0, false, TimeLimitOptions{}, true);
+  PrettyFormatter report(out, true, true, 0, false, ReportThresholds{}, true);
   ScriptedRun run(report);
   const auto fast = test_named("fast");
   const auto warned = test_named("warned");
@@ -165,7 +165,7 @@ TEST(PrettyReport, MultiThreadRunWithTimeLimitsAndShownOutput) {
 
 TEST(PrettyReport, WithoutColourDurationsArePlain) {
   platform::StringStream out;
-  PrettyFormatter report(out, false, false, 0, false, TimeLimitOptions{}, false);
+  PrettyFormatter report(out, false, false, 0, false, ReportThresholds{}, false);
   ScriptedRun run(report);
   run.start(2);
   run.ran(test_named("critical"), TestOutcome::ok(), 1500ms);
@@ -334,7 +334,7 @@ TEST(ConsoleReports, FirstOutputErrorEndsTheOperation) {
       if (terse) {
         report = std::make_unique<TerseFormatter>(out, true, false, 0, false, true);
       } else {
-        report = std::make_unique<PrettyFormatter>(out, true, false, 0, false, TimeLimitOptions{}, true);
+        report = std::make_unique<PrettyFormatter>(out, true, false, 0, false, ReportThresholds{}, true);
       }
       const IoError error = run_until_error(*report);
       if (!out.failed()) break;  // the script made fewer calls than fail_at: all failures covered

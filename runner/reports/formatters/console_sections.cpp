@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "runner/core/text.h"
 #include "runner/reports/formatters/duration_text.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 

@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "platform/output_stream.h"
-#include "runner/command_line/options.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/run_options.h"
 
 namespace runner {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
+#include "runner/core/text.h"
 #include "runner/reports/formatters/json_escape.h"
 #include "runner/reports/formatters/seconds_text.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

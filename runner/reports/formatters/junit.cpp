@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "runner/core/text.h"
 #include "runner/reports/formatters/junit_text.h"
 #include "runner/reports/formatters/seconds_text.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 namespace {

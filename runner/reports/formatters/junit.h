@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

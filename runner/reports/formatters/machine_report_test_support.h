@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
 
 namespace runner::testing {
 

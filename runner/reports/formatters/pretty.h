@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "platform/output_stream.h"
-#include "runner/execution/time_limits.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/report_thresholds.h"
 #include "runner/reports/formatters/console_writer.h"
 #include "runner/reports/formatters/test_heading.h"
 
@@ -18,7 +18,7 @@ class PrettyFormatter final : public ReportFormatter {
   // written whole when its result arrives instead of starting with the test.
   // `time_limits`: present when execution times are measured and shown.
   PrettyFormatter(platform::Terminal& out, bool use_color, bool multithreaded, std::size_t name_width,
-                  bool benchmark_mode, std::optional<TimeLimitOptions> time_limits, bool show_output)
+                  bool benchmark_mode, std::optional<ReportThresholds> time_limits, bool show_output)
       : out_(out, use_color),
         use_color_(use_color),
         multithreaded_(multithreaded),
@@ -46,7 +46,7 @@ class PrettyFormatter final : public ReportFormatter {
   bool use_color_;
   bool multithreaded_;
   NamePadding padding_;
-  std::optional<TimeLimitOptions> time_limits_;
+  std::optional<ReportThresholds> time_limits_;
   bool show_output_;
 };
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 #include "runner/reports/formatters/console_writer.h"
 #include "runner/reports/formatters/test_heading.h"
 

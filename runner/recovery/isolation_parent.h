@@ -10,9 +10,9 @@
 
 #include "platform/os_error.h"
 #include "platform/temp_dir.h"
-#include "runner/command_line/options.h"
+#include "runner/core/run_options.h"
 #include "runner/execution/completion_queue.h"
-#include "runner/execution/isolation_settings.h"
+#include "runner/recovery/recovery_settings.h"
 
 namespace runner {
 

@@ -1,4 +1,4 @@
-#include "runner/execution/running_tests.h"
+#include "runner/recovery/running_tests.h"
 
 #include <algorithm>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "runner/command_line/number_reading.h"
+#include "runner/core/number_reading.h"
 
 namespace runner {
 

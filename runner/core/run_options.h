@@ -1,15 +1,21 @@
 // The parsed command line and settings: one read-only record per process.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "runner/execution/time_limits.h"
-#include "runner/selection/sharding.h"
+#include "runner/core/report_thresholds.h"
 
 namespace runner {
+
+// One process's share of the selected tests.
+struct Shard {
+  std::size_t index = 0;  // 0-based, below total
+  std::size_t total = 1;
+};
 
 enum class IgnoredMode { Exclude, Include, Only };
 enum class OutputFormat { Pretty, Terse, Json, Junit };
@@ -31,7 +37,7 @@ struct RunOptions {
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
   std::optional<std::size_t> thread_count;
-  std::optional<TimeLimitOptions> time_limits;
+  std::optional<ReportThresholds> time_limits;
   bool fail_fast = false;
   bool force_in_process = false;
   bool show_output = false;

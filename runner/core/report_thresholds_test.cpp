@@ -1,4 +1,4 @@
-#include "runner/execution/time_limits.h"
+#include "runner/core/report_thresholds.h"
 #include "runner/test_support.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 namespace {
@@ -82,7 +82,7 @@ TEST(ReadThresholds, MalformedValuesAreFatal) {
 }
 
 TEST(ReadTimeLimitOptions, EachSettingChangesOnlyItsKind) {
-  const TimeLimitOptions limits = read_time_limit_options(true, environment({{"ITEST_UNIT_TIME", "1,2"}}));
+  const ReportThresholds limits = read_report_thresholds(true, environment({{"ITEST_UNIT_TIME", "1,2"}}));
   EXPECT_TRUE(limits.ensure);
   EXPECT_EQ(limits.unit.warn, milliseconds(1));
   EXPECT_EQ(limits.unit.critical, milliseconds(2));
@@ -91,25 +91,25 @@ TEST(ReadTimeLimitOptions, EachSettingChangesOnlyItsKind) {
   EXPECT_EQ(limits.doctest.warn, milliseconds(500));
   EXPECT_EQ(limits.doctest.critical, milliseconds(1000));
 
-  const TimeLimitOptions defaults = read_time_limit_options(false, environment({}));
+  const ReportThresholds defaults = read_report_thresholds(false, environment({}));
   EXPECT_FALSE(defaults.ensure);
   EXPECT_EQ(defaults.unit.warn, milliseconds(50));
   EXPECT_EQ(defaults.unit.critical, milliseconds(100));
 }
 
 TEST(ReadTimeLimitOptions, ReportsTheFirstMalformedSettingInKindOrder) {
-  EXPECT_EQ(panic_message_of([] {
-              read_time_limit_options(false,
-                                      environment({{"ITEST_DOCTEST_TIME", "x,1"}, {"ITEST_UNIT_TIME", "9"}}));
-            }),
-            "Duration variable ITEST_UNIT_TIME expected to have 2 numbers separated by comma, but got 9");
+  EXPECT_EQ(
+      panic_message_of([] {
+        read_report_thresholds(false, environment({{"ITEST_DOCTEST_TIME", "x,1"}, {"ITEST_UNIT_TIME", "9"}}));
+      }),
+      "Duration variable ITEST_UNIT_TIME expected to have 2 numbers separated by comma, but got 9");
 }
 
 TEST(TimeChecks, ApplyTheKindsPairAtOrAboveEachBound) {
-  const TimeLimitOptions limits =
-      read_time_limit_options(false, environment({{"ITEST_UNIT_TIME", "1,1"},
-                                                  {"ITEST_INTEGRATION_TIME", "500,2000"},
-                                                  {"ITEST_DOCTEST_TIME", "1,1"}}));
+  const ReportThresholds limits =
+      read_report_thresholds(false, environment({{"ITEST_UNIT_TIME", "1,1"},
+                                                 {"ITEST_INTEGRATION_TIME", "500,2000"},
+                                                 {"ITEST_DOCTEST_TIME", "1,1"}}));
   TestDescriptor test;
   test.kind = TestKind::Integration;
   EXPECT_FALSE(reaches_warn(limits, test, milliseconds(500) - nanoseconds(1)));

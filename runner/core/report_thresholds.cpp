@@ -1,10 +1,10 @@
-#include "runner/execution/time_limits.h"
+#include "runner/core/report_thresholds.h"
 
 #include <limits>
 #include <string>
 
-#include "runner/command_line/number_reading.h"
-#include "runner/execution/panic.h"
+#include "runner/core/number_reading.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 
@@ -31,7 +31,7 @@ std::uint64_t read_part(std::string_view setting_name, std::string_view part) {
 
 }  // namespace
 
-TimeThresholds TimeLimitOptions::for_kind(TestKind kind) const {
+TimeThresholds ReportThresholds::for_kind(TestKind kind) const {
   switch (kind) {
     case TestKind::Unit: return unit;
     case TestKind::Integration: return integration;
@@ -56,8 +56,8 @@ std::optional<TimeThresholds> read_thresholds(std::string_view setting_name, con
   return TimeThresholds{from_milliseconds(warn), from_milliseconds(critical)};
 }
 
-TimeLimitOptions read_time_limit_options(bool ensure, const Environment& env) {
-  TimeLimitOptions limits;
+ReportThresholds read_report_thresholds(bool ensure, const Environment& env) {
+  ReportThresholds limits;
   limits.ensure = ensure;
   if (auto pair = read_thresholds(setting::kUnitTime, env)) limits.unit = *pair;
   if (auto pair = read_thresholds(setting::kIntegrationTime, env)) limits.integration = *pair;
@@ -65,11 +65,11 @@ TimeLimitOptions read_time_limit_options(bool ensure, const Environment& env) {
   return limits;
 }
 
-bool reaches_warn(const TimeLimitOptions& limits, const TestDescriptor& test, std::chrono::nanoseconds time) {
+bool reaches_warn(const ReportThresholds& limits, const TestDescriptor& test, std::chrono::nanoseconds time) {
   return time >= limits.for_kind(test.kind).warn;
 }
 
-bool reaches_critical(const TimeLimitOptions& limits, const TestDescriptor& test,
+bool reaches_critical(const ReportThresholds& limits, const TestDescriptor& test,
                       std::chrono::nanoseconds time) {
   return time >= limits.for_kind(test.kind).critical;
 }

@@ -1,4 +1,4 @@
-#include "runner/reports/text.h"
+#include "runner/core/text.h"
 
 #include <charconv>
 #include <cstdio>

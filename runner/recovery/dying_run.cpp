@@ -1,4 +1,4 @@
-#include "runner/execution/dying_run.h"
+#include "runner/recovery/dying_run.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "runner/command_line/options.h"
-#include "runner/command_line/settings.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

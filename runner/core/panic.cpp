@@ -1,4 +1,4 @@
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 
 #include "itest/value_text.h"
 #include "platform/backtrace.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 namespace {

@@ -1,4 +1,4 @@
-#include "runner/execution/isolation_parent.h"
+#include "runner/recovery/isolation_parent.h"
 
 #include <chrono>
 #include <filesystem>
@@ -9,9 +9,9 @@
 #include "platform/files.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
-#include "runner/execution/isolation_child.h"
-#include "runner/execution/isolation_record.h"
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
+#include "runner/recovery/isolation_child.h"
+#include "runner/recovery/isolation_record.h"
 
 namespace runner {
 namespace {

@@ -1,11 +1,11 @@
-#include "runner/execution/isolation_settings.h"
+#include "runner/recovery/recovery_settings.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 
-#include "runner/command_line/number_reading.h"
-#include "runner/reports/text.h"
+#include "runner/core/number_reading.h"
+#include "runner/core/text.h"
 
 namespace runner {
 namespace {
@@ -32,8 +32,8 @@ std::optional<double> read_decimal_seconds(const std::string& text) {
 
 }  // namespace
 
-std::variant<IsolationSettings, std::string> read_isolation_settings(const Environment& env) {
-  IsolationSettings settings;
+std::variant<RecoverySettings, std::string> read_recovery_settings(const Environment& env) {
+  RecoverySettings settings;
   if (auto value = env(setting::kIsolation)) {
     if (*value == "process") {
       settings.process_isolation = true;

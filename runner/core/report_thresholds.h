@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "runner/command_line/settings.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 
@@ -15,7 +15,7 @@ struct TimeThresholds {
   std::chrono::nanoseconds critical;
 };
 
-struct TimeLimitOptions {
+struct ReportThresholds {
   bool ensure = false;
   TimeThresholds unit{std::chrono::milliseconds(50), std::chrono::milliseconds(100)};
   TimeThresholds integration{std::chrono::milliseconds(500), std::chrono::milliseconds(1000)};
@@ -31,10 +31,10 @@ std::optional<TimeThresholds> read_thresholds(std::string_view setting_name, con
 
 // Builds the options for --report-time / --ensure-time from the three settings,
 // read in the order unit, integration, doctest.
-TimeLimitOptions read_time_limit_options(bool ensure, const Environment& env);
+ReportThresholds read_report_thresholds(bool ensure, const Environment& env);
 
-bool reaches_warn(const TimeLimitOptions& limits, const TestDescriptor& test, std::chrono::nanoseconds time);
-bool reaches_critical(const TimeLimitOptions& limits, const TestDescriptor& test,
+bool reaches_warn(const ReportThresholds& limits, const TestDescriptor& test, std::chrono::nanoseconds time);
+bool reaches_critical(const ReportThresholds& limits, const TestDescriptor& test,
                       std::chrono::nanoseconds time);
 
 }  // namespace runner

@@ -1,4 +1,4 @@
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 #include "platform/environment.h"
 

@@ -1,4 +1,4 @@
-#include "runner/execution/retries.h"
+#include "runner/recovery/retries.h"
 
 #include <gtest/gtest.h>
 

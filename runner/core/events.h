@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "itest/bench_timer.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
 
 namespace runner {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 
@@ -23,14 +23,14 @@ struct TestTimeout {
   std::string seconds_text;  // the limit as messages show it: "2", "0.5"
 };
 
-struct IsolationSettings {
+struct RecoverySettings {
   bool process_isolation = false;
   std::optional<TestTimeout> timeout;
   std::uint32_t retries = 0;
 };
 
 // Reads the three settings; a bad value gives the text of its error line.
-std::variant<IsolationSettings, std::string> read_isolation_settings(const Environment& env);
+std::variant<RecoverySettings, std::string> read_recovery_settings(const Environment& env);
 
 // "test timed out after 2 s"
 std::string timed_out_message(const TestTimeout& timeout);

@@ -1,4 +1,4 @@
-#include "runner/execution/isolation_record.h"
+#include "runner/recovery/isolation_record.h"
 
 #include <charconv>
 #include <cstdint>

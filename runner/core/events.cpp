@@ -1,4 +1,4 @@
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

@@ -1,4 +1,4 @@
-#include "runner/execution/isolation_child.h"
+#include "runner/recovery/isolation_child.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +9,10 @@
 #include "platform/environment_removal.h"
 #include "platform/files.h"
 #include "platform/output_stream.h"
-#include "runner/execution/isolation_record.h"
-#include "runner/execution/panic.h"
-#include "runner/execution/terminate_hook.h"
+#include "runner/core/panic.h"
 #include "runner/execution/worker.h"
+#include "runner/recovery/isolation_record.h"
+#include "runner/recovery/terminate_hook.h"
 
 namespace runner {
 namespace {

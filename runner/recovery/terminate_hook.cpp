@@ -1,11 +1,11 @@
-#include "runner/execution/terminate_hook.h"
+#include "runner/recovery/terminate_hook.h"
 
 #include <cstdlib>
 
 #include "platform/output_stream.h"
+#include "runner/core/panic.h"
 #include "runner/execution/capture.h"
-#include "runner/execution/dying_run.h"
-#include "runner/execution/panic.h"
+#include "runner/recovery/dying_run.h"
 
 namespace runner {
 namespace {
