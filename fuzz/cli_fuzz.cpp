@@ -79,10 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(err.text() == (options.log_path ? "warning: `--logfile` is deprecated" : ""));
         require(!options.thread_count || *options.thread_count > 0);
         require(options.tests_enabled || options.benchmark_mode);
-        if (options.time_limits) {
+        if (options.report_thresholds) {
           for (auto kind :
                {runner::TestKind::Unit, runner::TestKind::Integration, runner::TestKind::Doctest}) {
-            const runner::TimeThresholds pair = options.time_limits->for_kind(kind);
+            const runner::TimeThresholds pair = options.report_thresholds->for_kind(kind);
             require(pair.warn <= pair.critical);
           }
         }

@@ -70,7 +70,7 @@ class OptionBuilder {
       if (auto refusal = refuse_unstable_flags(matches_)) return refusal;
     }
     if (matches_.present(ReportTime) || matches_.present(EnsureTime)) {
-      options.time_limits = read_report_thresholds(matches_.present(EnsureTime), env_);
+      options.report_thresholds = read_report_thresholds(matches_.present(EnsureTime), env_);
     }
     if (auto error = read_shuffle(options)) return error;
 

@@ -89,10 +89,11 @@ struct RunSummary {
 
   // Counts one result and files the test under its list.
   void record(const TestDescriptor& test, const TestOutcome& outcome, std::string output);
+  // The run's verdict: every counted test passed (or was ignored).
+  bool succeeded() const { return failed == 0; }
 };
 
 struct ListingSummary {
-  LogFile* log = nullptr;
   std::uint64_t tests = 0;
   std::uint64_t benchmarks = 0;
   std::uint64_t ignored = 0;
@@ -120,7 +121,8 @@ class ReportFormatter {
   virtual IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                 std::optional<Duration> exec_time, std::string_view captured,
                                 const RunSummary& before) = 0;
-  virtual RunVerdict run_finished(const RunSummary& summary) = 0;
+  // Reports the end of the run; the verdict is the summary's, not the report's.
+  virtual IoError run_finished(const RunSummary& summary) = 0;
 };
 
 }  // namespace runner

@@ -37,11 +37,11 @@ struct RunOptions {
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
   std::optional<std::size_t> thread_count;
-  std::optional<ReportThresholds> time_limits;
+  std::optional<ReportThresholds> report_thresholds;
   bool fail_fast = false;
+  // Tests run in this process even when the isolation setting asks for children.
   bool force_in_process = false;
   bool show_output = false;
-  bool child_process_mode = false;
   // This process's share of the selected tests; none runs them all.
   std::optional<Shard> shard;
 };

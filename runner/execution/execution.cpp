@@ -1,11 +1,11 @@
 #include "runner/execution/execution.h"
 
-#include <deque>
 #include <map>
 #include <memory>
 
 #include "platform/cleanup.h"
 #include "runner/command_line/numeric_settings.h"
+#include "runner/execution/deadline_queue.h"
 #include "runner/execution/worker.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_parent.h"
@@ -94,7 +94,7 @@ class Run {
     if (worker && worker->live_output) output = worker->live_output->copy();
     if (worker) abandon_worker(std::move(*worker));
     std::optional<Duration> exec_time;
-    if (options_.time_limits) exec_time = in_process_timeout_->limit;
+    if (options_.report_thresholds) exec_time = in_process_timeout_->limit;
     return {index, test, TestOutcome::failed_with_message(timed_out_message(*in_process_timeout_)), exec_time,
             std::move(output)};
   }
@@ -133,68 +133,77 @@ class Run {
     return {};
   }
 
-  // Entries stay until their time has come, also for tests that ended
-  // earlier, so they are kept small.
-  struct Notice {
-    std::size_t index;
-    RunClock::TimePoint due;
-  };
+  using RunningWorkers = std::map<std::size_t, std::optional<WorkerHandle>>;
 
+  // Start tests, wait on the deadline queue, judge what came, hand it on.
   IoError parallel_loop(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
-    std::map<std::size_t, std::optional<WorkerHandle>> running;
-    std::deque<Notice> notices;
-    // Hard time limits, in start order like the notices; only with a time limit.
-    std::deque<Notice> limits;
+    RunningWorkers running;
+    DeadlineQueue deadlines;
+    const auto is_running = [&](std::size_t index) { return running.contains(index); };
     std::size_t next = 0;
     IoError error;
-    while (!error && (next < tests.size() || !running.empty())) {
-      while (running.size() < threads && next < tests.size()) {
-        const std::size_t index = next++;
-        const auto due = context_.clock.now() + kLongRunningNotice;
-        const auto limit = time_limit_from_now();
-        if ((error = report_.test_started(tests[index]))) break;
-        running.emplace(index, launch(index, tests[index], force_ignore()));
-        notices.push_back({index, due});
-        if (limit) limits.push_back({index, *limit});
+    while (!error && !stopped && (next < tests.size() || !running.empty())) {
+      while (!error && running.size() < threads && next < tests.size()) {
+        error = start(next++, tests, running, deadlines);
       }
       if (error) break;
-      std::optional<TestCompletion> completion;
-      while (!completion && !error) {
-        while (!limits.empty() && !running.contains(limits.front().index)) limits.pop_front();
-        std::optional<RunClock::TimePoint> deadline;
-        if (!notices.empty()) deadline = notices.front().due;
-        if (!limits.empty() && (!deadline || limits.front().due < *deadline)) deadline = limits.front().due;
-        completion = context_.clock.wait(*queue_, deadline);
-        const auto now = context_.clock.now();
-        while (!error && !notices.empty() && notices.front().due <= now) {
-          const std::size_t index = notices.front().index;
-          if (running.contains(index)) error = report_.test_still_running(tests[index]);
-          notices.pop_front();
-        }
-        if (!completion && !error && !limits.empty() && limits.front().due <= now) {
-          const std::size_t index = limits.front().index;
-          auto entry = running.find(index);
-          std::optional<WorkerHandle> worker = std::move(entry->second);
-          running.erase(entry);
-          stopped = true;
-          error = finish(end_timed_out_test(index, tests[index], std::move(worker)));
-          break;
-        }
+      std::optional<TestCompletion> completion = context_.clock.wait(*queue_, deadlines.next(is_running));
+      std::optional<std::size_t> over_limit;
+      error = judge_deadlines(tests, deadlines.take_due(context_.clock.now(), is_running),
+                              completion.has_value(), deadlines, over_limit);
+      if (error) break;
+      if (over_limit) {
+        stopped = true;
+        error =
+            finish(end_timed_out_test(*over_limit, tests[*over_limit], take_worker(running, *over_limit)));
+      } else if (completion) {
+        std::optional<WorkerHandle> worker = take_worker(running, completion->index);
+        join_worker(worker, *completion);
+        stopped = stops_run(*completion);
+        error = finish(std::move(*completion));
       }
-      if (error || stopped) break;
-      auto entry = running.find(completion->index);
-      std::optional<WorkerHandle> worker = std::move(entry->second);
-      running.erase(entry);
-      join_worker(worker, *completion);
-      stopped = stops_run(*completion);
-      error = finish(std::move(*completion));
-      if (stopped) break;
     }
     // Tests still running after fail-fast or an output error are left behind.
     for (auto& [index, worker] : running) {
       if (worker) abandon_worker(std::move(*worker));
     }
     return error;
+  }
+
+  // Reports the start, launches the test and enters its notice and time limit.
+  IoError start(std::size_t index, const std::vector<TestDescriptor>& tests, RunningWorkers& running,
+                DeadlineQueue& deadlines) {
+    const auto now = context_.clock.now();
+    if (IoError error = report_.test_started(tests[index])) return error;
+    running.emplace(index, launch(index, tests[index], force_ignore()));
+    deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
+    if (in_process_timeout_)
+      deadlines.add({now + in_process_timeout_->limit, Deadline::Kind::TimeLimit, index});
+    return {};
+  }
+
+  // Gives the notices that came due. A test over its time limit ends the run,
+  // unless a completion arrived first: its limit is then judged again later.
+  IoError judge_deadlines(const std::vector<TestDescriptor>& tests, const std::vector<Deadline>& due,
+                          bool completion_arrived, DeadlineQueue& deadlines,
+                          std::optional<std::size_t>& over_limit) {
+    for (const Deadline& deadline : due) {
+      if (deadline.kind == Deadline::Kind::Notice) {
+        if (IoError error = report_.test_still_running(tests[deadline.index])) return error;
+      } else if (completion_arrived || over_limit) {
+        deadlines.add(deadline);
+      } else {
+        over_limit = deadline.index;
+      }
+    }
+    return {};
+  }
+
+  static std::optional<WorkerHandle> take_worker(RunningWorkers& running, std::size_t index) {
+    auto entry = running.find(index);
+    std::optional<WorkerHandle> worker = std::move(entry->second);
+    running.erase(entry);
+    return worker;
   }
 
   const RunOptions& options_;
@@ -257,7 +266,8 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     if (IoError error = run.run_benchmarks(plan.benchmarks, plan.plain_tests.size())) return {error, false};
   }
   summary.suite_time = std::chrono::duration_cast<Duration>(context.clock.now() - run_start);
-  return report->run_finished(summary);
+  if (IoError error = report->run_finished(summary)) return {error, false};
+  return {{}, summary.succeeded()};
 }
 
 }  // namespace runner

@@ -52,10 +52,11 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
 }
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
-                          const std::optional<ReportThresholds>& time_limits,
+                          const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time) {
   if (auto failure = expectation_failure(test, ending)) return std::move(*failure);
-  if (time_limits && time_limits->ensure && exec_time && reaches_critical(*time_limits, test, *exec_time)) {
+  if (report_thresholds && report_thresholds->ensure && exec_time &&
+      reaches_critical(*report_thresholds, test, *exec_time)) {
     return TestOutcome::time_limit_exceeded();
   }
   return TestOutcome::ok();

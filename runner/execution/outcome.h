@@ -23,7 +23,7 @@ struct TestEnding {
 TestEnding call_catching(const std::function<TestResult()>& body);
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
-                          const std::optional<ReportThresholds>& time_limits,
+                          const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time);
 
 }  // namespace runner

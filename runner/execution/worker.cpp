@@ -71,9 +71,9 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
     CaptureScope scope(buffer);
     const auto start = std::chrono::steady_clock::now();
     ending = call_catching([&] { return call_run_function(test); });
-    if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;
+    if (settings.report_thresholds) exec_time = std::chrono::steady_clock::now() - start;
   }
-  TestOutcome outcome = judge_outcome(test, ending, settings.time_limits, exec_time);
+  TestOutcome outcome = judge_outcome(test, ending, settings.report_thresholds, exec_time);
   return TestCompletion{index, test, std::move(outcome), exec_time, buffer ? buffer->copy() : std::string()};
 }
 

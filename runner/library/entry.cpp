@@ -12,6 +12,7 @@
 #include "platform/signals.h"
 #include "runner/command_line/cli.h"
 #include "runner/command_line/engine_protocol.h"
+#include "runner/core/exit_status.h"
 #include "runner/core/panic.h"
 #include "runner/execution/capture.h"
 #include "runner/execution/execution.h"
@@ -26,8 +27,6 @@
 namespace runner {
 namespace {
 
-constexpr int kFailureStatus = 101;
-
 // Every way out ends the children and removes the temporary directories that the run made,
 // including those of workers that fail-fast or an output error left behind.
 [[noreturn]] void exit_with_failure() {
@@ -38,7 +37,7 @@ constexpr int kFailureStatus = 101;
   std::fflush(nullptr);
   // Workers abandoned by fail-fast may still run: end without running the
   // static destructors they could be using.
-  std::_Exit(kFailureStatus);
+  std::_Exit(kFailureExitStatus);
 }
 
 [[noreturn]] void fail_with_error_line(const std::string& message) {
@@ -78,6 +77,8 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   auto isolation = read_recovery_settings(context.env);
   if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
   context.isolation = std::get<RecoverySettings>(isolation);
+  // The command line outranks the setting for this one run.
+  if (options.force_in_process) context.isolation.process_isolation = false;
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error) {

@@ -8,6 +8,7 @@
 
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
+#include "runner/core/exit_status.h"
 #include "runner/execution/capture.h"
 #include "runner/reports/report_files.h"
 
@@ -39,7 +40,6 @@ void on_fatal(const std::string& ending) {
   complete_reports_of_dying_run(ending);
 }
 
-constexpr int kFailureStatus = 101;
 std::atomic<bool> run_in_progress{false};
 
 void on_exit_during_run() {
@@ -51,7 +51,7 @@ void on_exit_during_run() {
         current_test != nullptr ? "the test `" + std::string(current_test->name) + "`" : "a test";
     (void)platform::standard_error().write("error: " + who + " called exit() during the run\n");
   }
-  std::_Exit(kFailureStatus);
+  std::_Exit(kFailureExitStatus);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ class IsolatedChildren {
         args_(std::move(args)),
         records_(std::move(records)),
         forward_output_(options.no_capture),
-        measure_time_(options.time_limits.has_value()),
+        measure_time_(options.report_thresholds.has_value()),
         timeout_(std::move(timeout)) {}
 
  private:

@@ -4,8 +4,7 @@
 #include <mutex>
 
 #include "runner/core/run_options.h"
-#include "runner/reports/formatters/json.h"
-#include "runner/reports/formatters/junit.h"
+#include "runner/reports/formatters/factory.h"
 
 namespace runner {
 namespace {
@@ -30,12 +29,6 @@ std::mutex& registry_mutex() {
 std::vector<ReportFile*>& open_files() {
   static std::vector<ReportFile*> files;
   return files;
-}
-
-std::unique_ptr<ReportFormatter> make_formatter(OutputFormat format, platform::OutputStream& out,
-                                                bool show_output) {
-  if (format == OutputFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
-  return std::make_unique<JunitFormatter>(out, show_output);
 }
 
 }  // namespace
@@ -97,7 +90,7 @@ OpenedReportFiles open_report_files(const Environment& env, bool show_output) {
                      "\"): " + file.error().message;
       return opened;
     }
-    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output);
+    auto formatter = make_machine_formatter(setting.format, file.value()->stream(), show_output);
     opened.files.push_back(
         std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
   }

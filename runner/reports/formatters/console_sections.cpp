@@ -39,7 +39,7 @@ IoError write_section(ConsoleWriter& out, std::string_view title, const std::vec
 IoError write_summary_line(ConsoleWriter& out, const RunSummary& summary) {
   if (auto error = out.plain("\ntest result: ")) return error;
   const auto verdict =
-      summary.failed == 0 ? out.colored("ok", Color::Green) : out.colored("FAILED", Color::Red);
+      summary.succeeded() ? out.colored("ok", Color::Green) : out.colored("FAILED", Color::Red);
   if (verdict) return verdict;
   const std::string counts = ". " + std::to_string(summary.passed) + " passed; " +
                              std::to_string(summary.failed) + " failed; " + std::to_string(summary.ignored) +
