@@ -68,10 +68,7 @@ struct CapturedTest {
   std::string output;
 };
 
-class LogFile;
-
 struct RunSummary {
-  LogFile* log = nullptr;  // owned by the run; null without --logfile
   std::uint64_t total = 0;
   std::uint64_t passed = 0;
   std::uint64_t failed = 0;

@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "runner/test_support.h"
+
 namespace runner {
 namespace {
 
-TestDescriptor named(std::string_view name) {
-  TestDescriptor test;
-  test.name = name;
-  return test;
-}
+using testing_support::test_named;
 
 std::vector<std::string> names(const std::vector<CapturedTest>& list) {
   std::vector<std::string> result;
@@ -19,13 +17,13 @@ std::vector<std::string> names(const std::vector<CapturedTest>& list) {
 
 TEST(RunSummaryRecord, CountsEachOutcomeAndFilesItUnderItsList) {
   RunSummary summary;
-  summary.record(named("b_ok"), TestOutcome::ok(), "out b");
-  summary.record(named("a_ok"), TestOutcome::ok(), "");
-  summary.record(named("failed"), TestOutcome::failed(), "boom\n");
-  summary.record(named("noted"), TestOutcome::failed_with_message("expected a panic"), "printed\n");
-  summary.record(named("ignored"), TestOutcome::ignored(), "should not be kept");
-  summary.record(named("slow"), TestOutcome::time_limit_exceeded(), "slow out");
-  summary.record(named("bench"), TestOutcome::measured({}), "bench out");
+  summary.record(test_named("b_ok"), TestOutcome::ok(), "out b");
+  summary.record(test_named("a_ok"), TestOutcome::ok(), "");
+  summary.record(test_named("failed"), TestOutcome::failed(), "boom\n");
+  summary.record(test_named("noted"), TestOutcome::failed_with_message("expected a panic"), "printed\n");
+  summary.record(test_named("ignored"), TestOutcome::ignored(), "should not be kept");
+  summary.record(test_named("slow"), TestOutcome::time_limit_exceeded(), "slow out");
+  summary.record(test_named("bench"), TestOutcome::measured({}), "bench out");
 
   EXPECT_EQ(summary.passed, 2u);
   EXPECT_EQ(summary.failed, 3u);
@@ -48,7 +46,7 @@ TEST(RunSummaryRecord, CountsEachOutcomeAndFilesItUnderItsList) {
 
 TEST(RunSummaryRecord, NoteStandsAloneWithoutCapturedOutput) {
   RunSummary summary;
-  summary.record(named("t"), TestOutcome::failed_with_message("m"), "");
+  summary.record(test_named("t"), TestOutcome::failed_with_message("m"), "");
   EXPECT_EQ(summary.failures.at(0).output, "note: m");
 }
 

@@ -12,6 +12,7 @@
 #include "itest/value_text.h"
 #include "platform/backtrace.h"
 #include "runner/core/settings.h"
+#include "runner/core/text.h"
 
 namespace runner {
 namespace {
@@ -27,16 +28,6 @@ struct ThreadIdentity {
 ThreadIdentity& identity() {
   thread_local ThreadIdentity self;
   return self;
-}
-
-std::string display_file(const char* file) {
-  std::string path = file;
-#ifdef _WIN32
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-#endif
-  return path;
 }
 
 }  // namespace
@@ -103,7 +94,7 @@ std::string panic_report(const PanicPayload& payload) {
   report += current_thread_name();
   report += "' (" + std::to_string(current_thread_id()) + ") panicked";
   if (payload.location) {
-    report += " at " + display_file(payload.location->file_name()) + ":" +
+    report += " at " + displayed_source_path(payload.location->file_name()) + ":" +
               std::to_string(payload.location->line()) + ":" + std::to_string(payload.location->column());
   } else if (!payload.type_name.empty()) {
     // No position is known for a foreign exception; its type helps find it.

@@ -1,5 +1,6 @@
 #include "runner/core/text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -33,6 +34,14 @@ std::string shortest_decimal(double value) {
   char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
   return std::string(buffer, result.ptr);
+}
+
+std::string displayed_source_path(std::string_view file) {
+  std::string path(file);
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '/', '\\');
+#endif
+  return path;
 }
 
 std::string quoted(std::string_view text) {

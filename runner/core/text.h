@@ -17,4 +17,8 @@ std::string shortest_decimal(double value);
 // escaped as in a string literal ("a\"b\n").
 std::string quoted(std::string_view text);
 
+// A source file's path as reports show it: with backslashes on Windows,
+// unchanged elsewhere.
+std::string displayed_source_path(std::string_view file);
+
 }  // namespace runner

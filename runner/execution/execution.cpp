@@ -12,8 +12,9 @@
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/use_color.h"
 #include "runner/reports/log_file.h"
-#include "runner/reports/log_lines.h"
 #include "runner/reports/report_fan_out.h"
+#include "runner/reports/report_observer.h"
+#include "runner/reports/run_log.h"
 #include "runner/selection/selection.h"
 
 namespace runner {
@@ -36,13 +37,13 @@ std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
   return width;
 }
 
-// One run in progress: the report, the records and the queue the workers
+// One run in progress: its observers, the records and the queue the workers
 // send their completions to.
 class Run {
  public:
-  Run(const RunOptions& options, RunContext& context, ReportFormatter& report, RunSummary& summary,
-      std::shared_ptr<const IsolatedChildren> isolation, DyingRunWatch* watch)
-      : options_(options), context_(context), report_(report), summary_(summary), watch_(watch) {
+  Run(const RunOptions& options, RunContext& context, std::span<RunObserver* const> observers,
+      RunSummary& summary, std::shared_ptr<const IsolatedChildren> isolation)
+      : options_(options), context_(context), observers_(observers), summary_(summary) {
     worker_settings_.retries = context.isolation.retries;
     // A child ends at the time limit by itself; in this process the run loop watches it.
     if (isolation) {
@@ -60,7 +61,7 @@ class Run {
 
   IoError run_benchmarks(const std::vector<TestDescriptor>& benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
-      if (IoError error = report_.test_started(benchmarks[i])) return error;
+      if (IoError error = started(first_index + i, benchmarks[i])) return error;
       std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], false);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
@@ -75,8 +76,19 @@ class Run {
     return options_.fail_fast && completion.outcome.is_failure();
   }
 
+  template <class Call>
+  IoError each_observer(Call call) {
+    for (RunObserver* observer : observers_) {
+      if (IoError error = call(*observer)) return error;
+    }
+    return {};
+  }
+
+  IoError started(std::size_t index, const TestDescriptor& test) {
+    return each_observer([&](RunObserver& observer) { return observer.test_started(index, test, summary_); });
+  }
+
   std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, bool ignore) {
-    if (watch_ != nullptr) watch_->test_started(index, test, summary_);
     return launch_test(options_, worker_settings_, ignore, index, test, queue_);
   }
 
@@ -99,24 +111,19 @@ class Run {
             std::move(output)};
   }
 
-  // Writes the log line, hands the result to the report, then counts it.
+  // Hands the result to every observer, then counts it.
   IoError finish(TestCompletion completion) {
-    if (summary_.log != nullptr) {
-      auto line = run_log_line(completion.descriptor, completion.outcome, completion.exec_time);
-      if (IoError error = summary_.log->write_line(line)) return error;
-    }
-    if (IoError error = report_.test_finished(completion.descriptor, completion.outcome, completion.exec_time,
-                                              completion.output, summary_)) {
+    if (IoError error = each_observer(
+            [&](RunObserver& observer) { return observer.test_finished(completion, summary_); })) {
       return error;
     }
     summary_.record(completion.descriptor, completion.outcome, std::move(completion.output));
-    if (watch_ != nullptr) watch_->test_finished(completion.index, summary_);
     return {};
   }
 
   IoError serial_loop(const std::vector<TestDescriptor>& tests, bool& stopped) {
     for (std::size_t index = 0; index < tests.size(); ++index) {
-      if (IoError error = report_.test_started(tests[index])) return error;
+      if (IoError error = started(index, tests[index])) return error;
       const auto limit = time_limit_from_now();
       std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
       std::optional<TestCompletion> arrived = context_.clock.wait(*queue_, limit);
@@ -174,7 +181,7 @@ class Run {
   IoError start(std::size_t index, const std::vector<TestDescriptor>& tests, RunningWorkers& running,
                 DeadlineQueue& deadlines) {
     const auto now = context_.clock.now();
-    if (IoError error = report_.test_started(tests[index])) return error;
+    if (IoError error = started(index, tests[index])) return error;
     running.emplace(index, launch(index, tests[index], force_ignore()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
     if (in_process_timeout_)
@@ -189,7 +196,11 @@ class Run {
                           std::optional<std::size_t>& over_limit) {
     for (const Deadline& deadline : due) {
       if (deadline.kind == Deadline::Kind::Notice) {
-        if (IoError error = report_.test_still_running(tests[deadline.index])) return error;
+        const TestDescriptor& test = tests[deadline.index];
+        if (IoError error =
+                each_observer([&](RunObserver& observer) { return observer.test_still_running(test); })) {
+          return error;
+        }
       } else if (completion_arrived || over_limit) {
         deadlines.add(deadline);
       } else {
@@ -208,10 +219,9 @@ class Run {
 
   const RunOptions& options_;
   RunContext& context_;
-  ReportFormatter& report_;
+  std::span<RunObserver* const> observers_;
   RunSummary& summary_;
   std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
-  DyingRunWatch* watch_;
   WorkerSettings worker_settings_ = WorkerSettings::from(options_);
   std::optional<TestTimeout> in_process_timeout_;
 };
@@ -231,22 +241,26 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
       make_run_formatter(options, context.out, use_color, report_threads > 1, benchmark_name_width(tests));
   ReportFanOut fan_out(context.report_override != nullptr ? *context.report_override : *chosen,
                        context.report_files);
-  ReportFormatter* report = &fan_out;
+  ReportObserver report(fan_out);
 
   RunSummary summary;
   summary.keep_successes = options.show_output;
-  std::unique_ptr<LogFile> log;
+  // In calling order: the log line of a result is written before the report shows it.
+  std::vector<RunObserver*> observers;
+  std::optional<RunLog> log;
   if (options.log_path) {
     auto created = LogFile::create(*options.log_path);
     if (!created.ok()) return {log_file_error(created.error().code, *options.log_path), false};
-    log = std::move(created.value());
-    summary.log = log.get();
+    observers.push_back(&log.emplace(std::move(created.value())));
   }
+  observers.push_back(&report);
   const auto run_start = context.clock.now();
   RunPlan plan = plan_run(options, tests);
   summary.filtered_out = plan.filtered_out;
   summary.total = plan.plain_tests.size() + plan.benchmarks.size();
-  if (IoError error = report->run_started(summary.total, plan.seed)) return {error, false};
+  for (RunObserver* observer : observers) {
+    if (IoError error = observer->run_started(summary.total, plan.seed)) return {error, false};
+  }
 
   std::shared_ptr<const IsolatedChildren> isolation;
   if (context.isolation.process_isolation) {
@@ -257,16 +271,18 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   const std::size_t threads = thread_count(options, context);
   // A test in this process can take it down: the report files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
-  if (!isolation && !context.report_files.empty()) watch.emplace();
+  if (!isolation && !context.report_files.empty()) observers.push_back(&watch.emplace());
   ExitDuringRunGuard exit_guard;
-  Run run(options, context, *report, summary, std::move(isolation), watch ? &*watch : nullptr);
+  Run run(options, context, observers, summary, std::move(isolation));
   bool stopped = false;
   if (IoError error = run.run_plain_tests(plan.plain_tests, threads, stopped)) return {error, false};
   if (options.benchmark_mode && !stopped) {
     if (IoError error = run.run_benchmarks(plan.benchmarks, plan.plain_tests.size())) return {error, false};
   }
   summary.suite_time = std::chrono::duration_cast<Duration>(context.clock.now() - run_start);
-  if (IoError error = report->run_finished(summary)) return {error, false};
+  for (RunObserver* observer : observers) {
+    if (IoError error = observer->run_finished(summary)) return {error, false};
+  }
   return {{}, summary.succeeded()};
 }
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "runner/core/panic.h"
+#include "runner/test_support.h"
 
 namespace runner {
 namespace {
@@ -101,11 +102,8 @@ TestResult fails() {
   panic("failed on purpose");
 }
 
-TestDescriptor make(std::string_view name, TestFunction fn) {
-  TestDescriptor d;
-  d.name = name;
-  d.run = RunFunction::of_test(fn);
-  return d;
+TestDescriptor make(std::string_view name, TestFunction body) {
+  return testing_support::test_named(name, TestKind::Integration, body);
 }
 
 struct Outcome {

@@ -66,18 +66,22 @@ DyingRunWatch::~DyingRunWatch() {
   delete watched.exchange(nullptr);
 }
 
-void DyingRunWatch::test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary) {
+IoError DyingRunWatch::test_started(std::size_t index, const TestDescriptor& test,
+                                    const RunSummary& summary) {
   WatchedRun* run = watched.load();
   std::lock_guard lock(run->mutex);
   run->running.emplace(index, test);
   run->counts = counts_of(summary);
+  return {};
 }
 
-void DyingRunWatch::test_finished(std::size_t index, const RunSummary& summary) {
+IoError DyingRunWatch::test_finished(const TestCompletion& completion, const RunSummary& before) {
   WatchedRun* run = watched.load();
   std::lock_guard lock(run->mutex);
-  run->running.erase(index);
-  run->counts = counts_of(summary);
+  run->running.erase(completion.index);
+  run->counts = counts_of(before);
+  run->counts.record(completion.descriptor, completion.outcome, "");
+  return {};
 }
 
 bool dying_run_watched() {

@@ -8,22 +8,22 @@
 #include <string_view>
 
 #include "runner/core/events.h"
+#include "runner/core/run_observer.h"
 
 namespace runner {
 
 // Watches the run for its lifetime: tests are entered as they start and
 // counted as they finish. Only one run at a time.
-class DyingRunWatch {
+class DyingRunWatch final : public RunObserver {
  public:
   DyingRunWatch();
-  ~DyingRunWatch();
+  ~DyingRunWatch() override;
   DyingRunWatch(const DyingRunWatch&) = delete;
   DyingRunWatch& operator=(const DyingRunWatch&) = delete;
 
   // `summary`: the counts so far (the planned total, the filtered-out tests).
-  void test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary);
-  // `summary` already counts the test.
-  void test_finished(std::size_t index, const RunSummary& summary);
+  IoError test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary) override;
+  IoError test_finished(const TestCompletion& completion, const RunSummary& before) override;
 };
 
 // True while a watched run is in progress: worker threads then take an

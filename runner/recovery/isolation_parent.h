@@ -11,7 +11,7 @@
 #include "platform/os_error.h"
 #include "platform/temp_dir.h"
 #include "runner/core/run_options.h"
-#include "runner/execution/completion_queue.h"
+#include "runner/core/test_completion.h"
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "runner/execution/completion_queue.h"
+#include "runner/core/test_completion.h"
 
 namespace runner {
 

@@ -15,7 +15,8 @@ std::optional<std::size_t> read_count(std::string_view text) {
   return read_unsigned(text).value;
 }
 
-std::string quoted(std::string_view text) {
+// The text between double quotes, as it is: shard settings are shown unescaped.
+std::string in_plain_quotes(std::string_view text) {
   return "\"" + std::string(text) + "\"";
 }
 
@@ -28,14 +29,14 @@ ShardChoice engine_shard(const std::optional<std::string>& total_text,
   }
   const std::optional<std::size_t> total = read_count(*total_text);
   if (!total || *total == 0) {
-    return {std::nullopt,
-            std::string(kTotalShards) + " must be a whole number of at least 1, not " + quoted(*total_text)};
+    return {std::nullopt, std::string(kTotalShards) + " must be a whole number of at least 1, not " +
+                              in_plain_quotes(*total_text)};
   }
   const std::optional<std::size_t> index = read_count(*index_text);
   if (!index || *index >= *total) {
     return {std::nullopt, std::string(kShardIndex) + " must be a whole number below " +
                               std::string(kTotalShards) + " (" + *total_text + "), not " +
-                              quoted(*index_text)};
+                              in_plain_quotes(*index_text)};
   }
   return {Shard{*index, *total}, {}};
 }
@@ -47,8 +48,8 @@ ShardChoice own_shard(const std::string& text) {
   const std::optional<std::size_t> total =
       slash == std::string::npos ? std::nullopt : read_count(std::string_view(text).substr(slash + 1));
   if (!index || !total || *index == 0 || *index > *total) {
-    return {std::nullopt,
-            std::string(kOwnShard) + " must be INDEX/TOTAL with 1 <= INDEX <= TOTAL, not " + quoted(text)};
+    return {std::nullopt, std::string(kOwnShard) + " must be INDEX/TOTAL with 1 <= INDEX <= TOTAL, not " +
+                              in_plain_quotes(text)};
   }
   return {Shard{*index - 1, *total}, {}};
 }

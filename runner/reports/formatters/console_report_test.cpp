@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/output_stream.h"
+#include "runner/reports/formatters/machine_report_test_support.h"
 #include "runner/reports/formatters/pretty.h"
 #include "runner/reports/formatters/terse.h"
 
@@ -20,39 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Compares with runner/reports/formatters/testdata/{name}; with ITEST_UPDATE_EXPECTED
-// set, rewrites the file instead (review the difference before committing).
-void expect_matches_file(const std::string& actual, const std::string& name) {
-  const std::string path = std::string(ITEST_SOURCE_DIR) + "/runner/reports/formatters/testdata/" + name;
-  if (std::getenv("ITEST_UPDATE_EXPECTED") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing expected file " << path;
-  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(actual, expected) << "differs from " << name;
-}
-
-TestDescriptor test_named(std::string_view name, TestKind kind = TestKind::Integration) {
-  TestDescriptor test;
-  test.name = name;
-  test.kind = kind;
-  return test;
-}
-
-TestDescriptor benchmark_named(std::string_view name) {
-  TestDescriptor test = test_named(name);
-  test.run.kind = RunFunction::Kind::Benchmark;
-  return test;
-}
-
-TestDescriptor ignored_test(std::string_view name, std::optional<std::string_view> message) {
-  TestDescriptor test = test_named(name);
-  test.ignore = true;
-  test.ignore_message = message;
-  return test;
-}
+using testing::benchmark_named;
+using testing::expect_matches_file;
+using testing::ignored_test;
+using testing::test_named;
 
 BenchMeasurement figures(double min, double median, double max, std::size_t mb_per_s) {
   return {SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s};

@@ -10,7 +10,7 @@ namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::expected_file;
+using testing::expect_matches_file;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -84,7 +84,7 @@ TEST(JsonReport, RunWithEveryOutcome) {
   summary.suite_time = 2s;
   EXPECT_FALSE(report.run_finished(summary));
 
-  EXPECT_EQ(out.text(), expected_file("json_run_every_outcome.jsonl"));
+  expect_matches_file(out.text(), "json_run_every_outcome.jsonl");
   expect_one_line_per_write(out);
 }
 
@@ -202,7 +202,7 @@ TEST(JsonReport, ListingWithSourcePositions) {
   ASSERT_FALSE(report.test_listed(bench, "benchmark"));
   ASSERT_FALSE(report.listing_finished(ListingSummary{.tests = 1, .benchmarks = 1, .ignored = 1}));
 
-  EXPECT_EQ(out.text(), expected_file("json_listing.jsonl"));
+  expect_matches_file(out.text(), "json_listing.jsonl");
   expect_one_line_per_write(out);
 }
 

@@ -10,7 +10,7 @@ namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::expected_file;
+using testing::expect_matches_file;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -88,7 +88,7 @@ TEST(JunitReport, EveryOutcome) {
                                     TestOutcome::ok(), std::nullopt, "bad \xFF byte", before));
 
   EXPECT_FALSE(report.run_finished(counts(11, 5, 1)));
-  EXPECT_EQ(out.text(), expected_file("junit_every_outcome.xml"));
+  expect_matches_file(out.text(), "junit_every_outcome.xml");
 }
 
 TEST(JunitReport, PassingOutputOnlyWithShowOutput) {
