@@ -37,6 +37,15 @@ std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
   return width;
 }
 
+// Calls every observer in order; the first output error stops the call.
+template <class Call>
+IoError each_observer(std::span<RunObserver* const> observers, Call call) {
+  for (RunObserver* observer : observers) {
+    if (IoError error = call(*observer)) return error;
+  }
+  return {};
+}
+
 // One run in progress: its observers, the records and the queue the workers
 // send their completions to.
 class Run {
@@ -54,6 +63,15 @@ class Run {
     }
   }
 
+  // The plain tests, then the benchmarks unless fail-fast or a time limit ended the run.
+  IoError run_plan(const RunPlan& plan, std::size_t threads) {
+    bool stopped = false;
+    if (IoError error = run_plain_tests(plan.plain_tests, threads, stopped)) return error;
+    if (!options_.benchmark_mode || stopped) return {};
+    return run_benchmarks(plan.benchmarks, plan.plain_tests.size());
+  }
+
+ private:
   // Runs the plain tests; `stopped` tells whether fail-fast ended the run.
   IoError run_plain_tests(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
@@ -70,7 +88,6 @@ class Run {
     return {};
   }
 
- private:
   bool force_ignore() const { return !options_.tests_enabled; }
   bool stops_run(const TestCompletion& completion) const {
     return options_.fail_fast && completion.outcome.is_failure();
@@ -78,10 +95,7 @@ class Run {
 
   template <class Call>
   IoError each_observer(Call call) {
-    for (RunObserver* observer : observers_) {
-      if (IoError error = call(*observer)) return error;
-    }
-    return {};
+    return runner::each_observer(observers_, call);
   }
 
   IoError started(std::size_t index, const TestDescriptor& test) {
@@ -235,10 +249,10 @@ std::size_t default_thread_count(const RunContext& context) {
 
 RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests,
                        RunContext& context) {
-  const std::size_t report_threads = thread_count(options, context);
+  const std::size_t threads = thread_count(options, context);
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
   std::unique_ptr<ReportFormatter> chosen =
-      make_run_formatter(options, context.out, use_color, report_threads > 1, benchmark_name_width(tests));
+      make_run_formatter(options, context.out, use_color, threads > 1, benchmark_name_width(tests));
   ReportFanOut fan_out(context.report_override != nullptr ? *context.report_override : *chosen,
                        context.report_files);
   ReportObserver report(fan_out);
@@ -258,8 +272,9 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   RunPlan plan = plan_run(options, tests);
   summary.filtered_out = plan.filtered_out;
   summary.total = plan.plain_tests.size() + plan.benchmarks.size();
-  for (RunObserver* observer : observers) {
-    if (IoError error = observer->run_started(summary.total, plan.seed)) return {error, false};
+  if (IoError error =
+          each_observer(observers, [&](RunObserver& o) { return o.run_started(summary.total, plan.seed); })) {
+    return {error, false};
   }
 
   std::shared_ptr<const IsolatedChildren> isolation;
@@ -268,20 +283,15 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     if (!created.ok()) return {to_io_error(created.error()), false};
     isolation = std::move(created.value());
   }
-  const std::size_t threads = thread_count(options, context);
   // A test in this process can take it down: the report files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
   if (!isolation && !context.report_files.empty()) observers.push_back(&watch.emplace());
   ExitDuringRunGuard exit_guard;
   Run run(options, context, observers, summary, std::move(isolation));
-  bool stopped = false;
-  if (IoError error = run.run_plain_tests(plan.plain_tests, threads, stopped)) return {error, false};
-  if (options.benchmark_mode && !stopped) {
-    if (IoError error = run.run_benchmarks(plan.benchmarks, plan.plain_tests.size())) return {error, false};
-  }
+  if (IoError error = run.run_plan(plan, threads)) return {error, false};
   summary.suite_time = std::chrono::duration_cast<Duration>(context.clock.now() - run_start);
-  for (RunObserver* observer : observers) {
-    if (IoError error = observer->run_finished(summary)) return {error, false};
+  if (IoError error = each_observer(observers, [&](RunObserver& o) { return o.run_finished(summary); })) {
+    return {error, false};
   }
   return {{}, summary.succeeded()};
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "runner/core/number_reading.h"
+#include "runner/core/setting_message.h"
 #include "runner/core/text.h"
 
 namespace runner {
@@ -12,11 +13,6 @@ namespace {
 
 // Long enough for any real test, short enough that milliseconds never overflow.
 constexpr double kMaxTimeoutSeconds = 1e9;
-
-std::string bad_value(std::string_view name, const std::string& value, std::string_view wanted) {
-  return "the setting " + std::string(name) + " has the value `" + value + "`; it should be " +
-         std::string(wanted);
-}
 
 // Digits with an optional fraction: "2", "0.5", "10.25". No sign, exponent or spaces.
 std::optional<double> read_decimal_seconds(const std::string& text) {
@@ -38,22 +34,23 @@ std::variant<RecoverySettings, std::string> read_recovery_settings(const Environ
     if (*value == "process") {
       settings.process_isolation = true;
     } else if (*value != "thread") {
-      return bad_value(setting::kIsolation, *value, "`process` or `thread`");
+      return bad_setting_message(setting::kIsolation, *value, "`process` or `thread`");
     }
   }
   if (auto value = env(setting::kTestTimeout)) {
     const std::optional<double> seconds = read_decimal_seconds(*value);
     const auto millis = seconds ? std::ceil(*seconds * 1000) : 0;
     if (!seconds || *seconds > kMaxTimeoutSeconds || millis < 1) {
-      return bad_value(setting::kTestTimeout, *value,
-                       "a number of seconds greater than 0, such as 30 or 0.5");
+      return bad_setting_message(setting::kTestTimeout, *value,
+                                 "a number of seconds greater than 0, such as 30 or 0.5");
     }
     settings.timeout =
         TestTimeout{std::chrono::milliseconds(static_cast<std::int64_t>(millis)), shortest_decimal(*seconds)};
   }
   if (auto value = env(setting::kRetries)) {
     const NumberReading reading = read_unsigned(*value, std::numeric_limits<std::uint32_t>::max());
-    if (!reading.value) return bad_value(setting::kRetries, *value, "a whole number of reruns, such as 2");
+    if (!reading.value)
+      return bad_setting_message(setting::kRetries, *value, "a whole number of reruns, such as 2");
     settings.retries = static_cast<std::uint32_t>(*reading.value);
   }
   return settings;
