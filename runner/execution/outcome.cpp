@@ -1,7 +1,7 @@
 #include "runner/execution/outcome.h"
 
+#include "runner/core/capture.h"
 #include "runner/core/text.h"
-#include "runner/execution/capture.h"
 
 namespace runner {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
+#include "runner/core/capture.h"
 #include "runner/core/number_reading.h"
 #include "runner/core/panic.h"
 #include "runner/core/settings.h"
 #include "runner/execution/bench_run.h"
-#include "runner/execution/capture.h"
 #include "runner/execution/outcome.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_parent.h"

@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/threads.h"
+#include "runner/core/capture.h"
 #include "runner/core/run_options.h"
-#include "runner/execution/capture.h"
 #include "runner/execution/completion_queue.h"
 
 namespace runner {

@@ -8,8 +8,8 @@
 
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
+#include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
-#include "runner/execution/capture.h"
 #include "runner/reports/report_files.h"
 
 namespace runner {

@@ -3,8 +3,8 @@
 #include <cstdlib>
 
 #include "platform/output_stream.h"
+#include "runner/core/capture.h"
 #include "runner/core/panic.h"
-#include "runner/execution/capture.h"
 #include "runner/recovery/dying_run.h"
 
 namespace runner {

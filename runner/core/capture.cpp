@@ -1,4 +1,4 @@
-#include "runner/execution/capture.h"
+#include "runner/core/capture.h"
 
 #include <iostream>
 #include <streambuf>
