@@ -71,8 +71,8 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   }
 
   std::shared_ptr<const IsolatedChildren> isolation;
-  if (context.isolation.process_isolation) {
-    auto created = IsolatedChildren::create(options, context.isolation.timeout);
+  if (context.recovery.process_isolation) {
+    auto created = IsolatedChildren::create(options, context.recovery.timeout);
     if (!created.ok()) return {to_io_error(created.error()), false};
     isolation = std::move(created.value());
   }

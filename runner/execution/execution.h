@@ -24,7 +24,7 @@ struct RunContext {
   unsigned processor_count = 1;
   bool out_is_terminal = false;
   // Process isolation, the hard time limit per test and reruns.
-  RecoverySettings isolation{};
+  RecoverySettings recovery{};
   // Replaces the report chosen by the format (tests observe the run with it).
   ReportFormatter* report_override = nullptr;
   // Reports written to files, given every event after the console report.

@@ -122,7 +122,7 @@ Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& t
                      },
                      out, clock, 4, false};
   context.report_override = &report;
-  context.isolation.timeout = std::move(time_limit);
+  context.recovery.timeout = std::move(time_limit);
   RunVerdict verdict = execute_run(options, tests, context);
   return {verdict, report.events};
 }

@@ -35,12 +35,12 @@ class RunLoop {
   RunLoop(const RunOptions& options, RunContext& context, std::span<RunObserver* const> observers,
           RunSummary& summary, std::shared_ptr<const IsolatedChildren> isolation)
       : options_(options), context_(context), observers_(observers), summary_(summary) {
-    worker_settings_.retries = context.isolation.retries;
+    worker_settings_.retries = context.recovery.retries;
     // A child ends at the time limit by itself; in this process the run loop watches it.
     if (isolation) {
       worker_settings_.isolation = std::move(isolation);
     } else {
-      in_process_timeout_ = context.isolation.timeout;
+      in_process_timeout_ = context.recovery.timeout;
       worker_settings_.keep_live_output = in_process_timeout_.has_value();
     }
   }

@@ -74,11 +74,11 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   SteadyRunClock clock;
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
-  auto isolation = read_recovery_settings(context.env);
-  if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
-  context.isolation = std::get<RecoverySettings>(isolation);
+  auto recovery = read_recovery_settings(context.env);
+  if (auto* error = std::get_if<std::string>(&recovery)) fail_with_error_line(*error);
+  context.recovery = std::get<RecoverySettings>(recovery);
   // The command line outranks the setting for this one run.
-  if (options.force_in_process) context.isolation.process_isolation = false;
+  if (options.force_in_process) context.recovery.process_isolation = false;
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error) {
