@@ -23,7 +23,7 @@
 #include "platform/process.h"
 #include "platform/process_ids.h"
 #include "platform/temp_dir.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 namespace {
 

@@ -13,7 +13,7 @@ add_dependencies(isolation_test faults showcase)
 if(NOT CMAKE_CROSSCOMPILING)
   add_test(NAME fault_report_consumers
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/check_fault_reports.sh $<TARGET_FILE:faults>
-            ${CMAKE_SOURCE_DIR}/../shared/testdata/junit-10.xsd)
+            ${CMAKE_CURRENT_SOURCE_DIR}/testdata/junit-10.xsd)
   set_tests_properties(fault_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
 endif()
 

@@ -264,6 +264,20 @@ TEST(ThreadModeCrash, ATestThatCallsExitFailsTheRun) {
   }
 }
 
+TEST(ForceRunInProcess, OutranksTheIsolationSettingForThatRun) {
+  const Env isolated = {{"ITEST_ISOLATION", "process"}, {"ITEST_UNSTABLE", "1"}};
+  // In a child, exit() is how that test ended; in this process it ends the run.
+  const auto in_child = run_program(kFaults, {"--test-threads", "1", "crash::exit_zero"}, isolated);
+  EXPECT_EQ(in_child.exit_code, 101u);
+  EXPECT_EQ(count_of(in_child.stderr_bytes, "called exit() during the run"), 0) << in_child.stderr_bytes;
+  const auto forced = run_program(
+      kFaults,
+      {"-Z", "unstable-options", "--test-threads", "1", "--force-run-in-process", "crash::exit_zero"},
+      isolated);
+  EXPECT_EQ(forced.exit_code, 101u);
+  EXPECT_EQ(forced.stderr_bytes, "error: the test `crash::exit_zero` called exit() during the run\n");
+}
+
 TEST(Settings, BadValuesEndTheRunWithOneErrorLine) {
   const std::string malformed_time = "a number of seconds greater than 0, such as 30 or 0.5";
   const std::string time_range = "a number of seconds from 0.001 to 86400 (a day)";

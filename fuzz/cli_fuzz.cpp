@@ -20,9 +20,9 @@
 
 #include "platform/output_stream.h"
 #include "runner/command_line/cli.h"
-#include "runner/command_line/settings.h"
-#include "runner/execution/isolation_settings.h"
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
+#include "runner/core/settings.h"
+#include "runner/recovery/recovery_settings.h"
 
 namespace {
 
@@ -38,11 +38,11 @@ void require(bool condition) {
 }
 
 void check_run_settings(const runner::Environment& env) {
-  const auto isolation = runner::read_isolation_settings(env);
+  const auto isolation = runner::read_recovery_settings(env);
   if (const auto* error = std::get_if<std::string>(&isolation)) {
     require(error->starts_with("the setting ITEST_"));
   } else {
-    const runner::IsolationSettings& settings = std::get<runner::IsolationSettings>(isolation);
+    const runner::RecoverySettings& settings = std::get<runner::RecoverySettings>(isolation);
     require(settings.retries <= 100);
     if (settings.timeout) {
       require(settings.timeout->limit >= std::chrono::milliseconds(1));
@@ -107,10 +107,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(err.text() == (options.log_path ? "warning: `--logfile` is deprecated" : ""));
         require(!options.thread_count || *options.thread_count > 0);
         require(options.tests_enabled || options.benchmark_mode);
-        if (options.time_limits) {
+        if (options.report_thresholds) {
           for (auto kind :
                {runner::TestKind::Unit, runner::TestKind::Integration, runner::TestKind::Doctest}) {
-            const runner::TimeThresholds pair = options.time_limits->for_kind(kind);
+            const runner::TimeThresholds pair = options.report_thresholds->for_kind(kind);
             require(pair.warn <= pair.critical);
           }
         }

@@ -1,10 +1,12 @@
 // Helpers shared by the runner's unit tests.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "runner/execution/panic.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/panic.h"
 
 namespace runner::testing_support {
 
@@ -24,6 +26,29 @@ inline TestResult passing_test() {
 }
 inline TestResult passing_benchmark(BenchTimer&) {
   return TestResult::success();
+}
+
+// The test records the unit tests build: a test of `kind` whose body is `body`.
+inline TestDescriptor test_named(std::string_view name, TestKind kind = TestKind::Integration,
+                                 TestFunction body = passing_test) {
+  TestDescriptor test;
+  test.name = name;
+  test.kind = kind;
+  test.run = RunFunction::of_test(body);
+  return test;
+}
+
+inline TestDescriptor benchmark_named(std::string_view name) {
+  TestDescriptor test = test_named(name);
+  test.run = RunFunction::of_benchmark(passing_benchmark);
+  return test;
+}
+
+inline TestDescriptor ignored_test(std::string_view name, std::optional<std::string_view> message) {
+  TestDescriptor test = test_named(name);
+  test.ignore = true;
+  test.ignore_message = message;
+  return test;
 }
 
 }  // namespace runner::testing_support

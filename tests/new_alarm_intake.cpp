@@ -18,11 +18,11 @@
 #include "platform/os_error.h"
 #include "platform/process.h"
 #include "platform/temp_dir.h"
-#include "runner/command_line/settings.h"
-#include "runner/execution/panic.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/panic.h"
+#include "runner/core/settings.h"
+#include "runner/core/text.h"
 #include "runner/library/entry.h"
-#include "runner/reports/text.h"
 
 namespace {
 
@@ -190,14 +190,6 @@ double tool_deadline_seconds() {
   return seconds;
 }
 
-// Positional notation when it fits the buffer, the shortest form with an exponent otherwise.
-std::string shortest_decimal(double value) {
-  char digits[64];
-  auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
-  if (result.ec != std::errc()) result = std::to_chars(digits, digits + sizeof digits, value);  // 24 at most
-  return std::string(digits, result.ptr);
-}
-
 // Runs the tool to its end, or to the deadline, when it is ended with every
 // process it started; the command is used up by the run.
 platform::RunResult spawn(platform::Command command, Here here = Here::current()) {
@@ -208,7 +200,7 @@ platform::RunResult spawn(platform::Command command, Here here = Here::current()
     // The lookup found this same file before the run.
     const platform::Result<std::string> tool = locate_tool();
     runner::panic("pellix (" + (tool.ok() ? tool.value() : command.program) + ") did not end within " +
-                      shortest_decimal(seconds) + " s (" + std::string(kToolDeadlineVariable) +
+                      runner::shortest_decimal(seconds) + " s (" + std::string(kToolDeadlineVariable) +
                       ") and was ended with the processes it started; stdout=" +
                       runner::decode_utf8_lossy(run.stdout_bytes) +
                       " stderr=" + runner::decode_utf8_lossy(run.stderr_bytes),
@@ -295,11 +287,11 @@ constexpr runner::TestDescriptor integration_test(std::string_view name, std::ui
 }
 
 constexpr runner::TestDescriptor message_file_test =
-    integration_test("message_file_body_accepted", 237, 6, run_scenario<message_file_body_accepted>);
+    integration_test("message_file_body_accepted", 229, 6, run_scenario<message_file_body_accepted>);
 constexpr runner::TestDescriptor positional_test = integration_test(
-    "positional_mangled_body_rejected", 250, 6, run_scenario<positional_mangled_body_rejected>);
+    "positional_mangled_body_rejected", 242, 6, run_scenario<positional_mangled_body_rejected>);
 constexpr runner::TestDescriptor stdin_test =
-    integration_test("stdin_body_accepted", 222, 6, run_scenario<stdin_body_accepted>);
+    integration_test("stdin_body_accepted", 214, 6, run_scenario<stdin_body_accepted>);
 
 // Sorted by name.
 constexpr const runner::TestDescriptor* registered_tests[] = {&message_file_test, &positional_test,

@@ -6,8 +6,8 @@
 
 #include "runner/command_line/cli_grammar.h"
 #include "runner/command_line/help_text.h"
-#include "runner/command_line/number_reading.h"
-#include "runner/execution/time_limits.h"
+#include "runner/core/number_reading.h"
+#include "runner/core/report_thresholds.h"
 
 namespace runner {
 
@@ -70,7 +70,7 @@ class OptionBuilder {
       if (auto refusal = refuse_unstable_flags(matches_)) return refusal;
     }
     if (matches_.present(ReportTime) || matches_.present(EnsureTime)) {
-      options.time_limits = read_time_limit_options(matches_.present(EnsureTime), env_);
+      options.report_thresholds = read_report_thresholds(matches_.present(EnsureTime), env_);
     }
     if (auto error = read_shuffle(options)) return error;
 

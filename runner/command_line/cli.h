@@ -7,8 +7,8 @@
 
 #include "platform/output_stream.h"
 #include "runner/command_line/numeric_settings.h"
-#include "runner/command_line/options.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "runner/command_line/help_text.h"
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 namespace {
@@ -157,11 +157,10 @@ TEST(ParseRunOptions, NoArgumentsGiveTheDefaults) {
   EXPECT_FALSE(o.shuffle);
   EXPECT_EQ(o.shuffle_seed, std::nullopt);
   EXPECT_EQ(o.thread_count, std::nullopt);
-  EXPECT_FALSE(o.time_limits.has_value());
+  EXPECT_FALSE(o.report_thresholds.has_value());
   EXPECT_FALSE(o.fail_fast);
   EXPECT_FALSE(o.force_in_process);
   EXPECT_FALSE(o.show_output);
-  EXPECT_FALSE(o.child_process_mode);
   EXPECT_EQ(parsed.out + parsed.err, "");
 }
 
@@ -247,12 +246,12 @@ TEST(ParseRunOptions, UnstableOptionsWorkWithTheMarker) {
   EXPECT_TRUE(o.fail_fast);
   EXPECT_TRUE(o.shuffle);
   EXPECT_EQ(o.shuffle_seed, 7u);
-  ASSERT_TRUE(o.time_limits.has_value());
-  EXPECT_TRUE(o.time_limits->ensure);
+  ASSERT_TRUE(o.report_thresholds.has_value());
+  EXPECT_TRUE(o.report_thresholds->ensure);
 
   const Parsed report = parse({"-Zunstable-options", "--report-time"}, kMarker);
-  ASSERT_TRUE(report.outcome.options.time_limits.has_value());
-  EXPECT_FALSE(report.outcome.options.time_limits->ensure);
+  ASSERT_TRUE(report.outcome.options.report_thresholds.has_value());
+  EXPECT_FALSE(report.outcome.options.report_thresholds->ensure);
 }
 
 // Help that cannot be written is refused with the I/O error, so the program does not report

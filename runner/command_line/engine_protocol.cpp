@@ -1,7 +1,7 @@
 #include "runner/command_line/engine_protocol.h"
 
 #include "platform/files.h"
-#include "runner/selection/sharding.h"
+#include "runner/command_line/shard_setting.h"
 
 namespace runner {
 namespace {

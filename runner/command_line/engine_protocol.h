@@ -3,7 +3,7 @@
 //
 // - TEST_SHARD_STATUS_FILE is touched first thing, so that the engine knows
 //   that the program shards; TEST_TOTAL_SHARDS/TEST_SHARD_INDEX choose the
-//   shard (see sharding.h).
+//   shard (see shard_setting.h).
 // - TEST_PREMATURE_EXIT_FILE is created at start and removed when the program
 //   ends as it meant to (passed, failed or stopped by an error line), so that
 //   an exit from inside a test (abort, exit(0)) counts as a failure.
@@ -16,8 +16,8 @@
 
 #include <string>
 
-#include "runner/command_line/options.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

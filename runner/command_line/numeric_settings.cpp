@@ -3,16 +3,16 @@
 #include <limits>
 #include <string>
 
-#include "runner/command_line/number_reading.h"
-#include "runner/execution/panic.h"
+#include "runner/core/number_reading.h"
+#include "runner/core/panic.h"
+#include "runner/core/setting_message.h"
 
 namespace runner {
 
 namespace {
 
 [[noreturn]] void reject_setting(std::string_view name, const std::string& value, std::string_view wanted) {
-  panic("the setting " + std::string(name) + " has the value `" + value + "`; it should be " +
-        std::string(wanted));
+  panic(bad_setting_message(name, value, wanted));
 }
 
 }  // namespace

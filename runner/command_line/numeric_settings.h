@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

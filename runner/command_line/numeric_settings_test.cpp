@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 namespace runner {
 namespace {

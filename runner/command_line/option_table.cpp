@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

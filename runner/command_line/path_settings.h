@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
 
 namespace runner {
 

@@ -6,7 +6,7 @@
 #include <span>
 
 #include "itest/bench_timer.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

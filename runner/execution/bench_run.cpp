@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "runner/core/capture.h"
 #include "runner/execution/bench.h"
-#include "runner/execution/capture.h"
 #include "runner/execution/outcome.h"
 
 namespace runner {

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "runner/command_line/options.h"
+#include "runner/core/run_options.h"
 #include "runner/execution/completion_queue.h"
 
 namespace runner {

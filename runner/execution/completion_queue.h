@@ -10,17 +10,9 @@
 #include <optional>
 #include <string>
 
-#include "runner/reports/events.h"
+#include "runner/core/test_completion.h"
 
 namespace runner {
-
-struct TestCompletion {
-  std::size_t index = 0;
-  TestDescriptor descriptor;
-  TestOutcome outcome;
-  std::optional<Duration> exec_time;
-  std::string output;
-};
 
 class CompletionQueue {
  public:

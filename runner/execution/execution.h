@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/command_line/options.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/events.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 #include "runner/execution/completion_queue.h"
-#include "runner/execution/isolation_settings.h"
-#include "runner/reports/events.h"
+#include "runner/recovery/recovery_settings.h"
 
 namespace runner {
 
@@ -24,7 +24,7 @@ struct RunContext {
   unsigned processor_count = 1;
   bool out_is_terminal = false;
   // Process isolation, the hard time limit per test and reruns.
-  IsolationSettings isolation{};
+  RecoverySettings recovery{};
   // Replaces the report chosen by the format (tests observe the run with it).
   ReportFormatter* report_override = nullptr;
   // Reports written to files, given every event after the console report.

@@ -8,7 +8,8 @@
 #include <mutex>
 #include <thread>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
+#include "runner/test_support.h"
 
 namespace runner {
 namespace {
@@ -33,9 +34,8 @@ class RecordingReport final : public ReportFormatter {
                         std::string_view, const RunSummary&) override {
     return add((outcome.is_failure() ? "failed " : "done ") + std::string(t.name));
   }
-  RunVerdict run_finished(const RunSummary& summary) override {
-    add("end passed=" + std::to_string(summary.passed) + " failed=" + std::to_string(summary.failed));
-    return {{}, summary.failed == 0};
+  IoError run_finished(const RunSummary& summary) override {
+    return add("end passed=" + std::to_string(summary.passed) + " failed=" + std::to_string(summary.failed));
   }
 
  private:
@@ -102,11 +102,8 @@ TestResult fails() {
   panic("failed on purpose");
 }
 
-TestDescriptor make(std::string_view name, TestFunction fn) {
-  TestDescriptor d;
-  d.name = name;
-  d.run = RunFunction::of_test(fn);
-  return d;
+TestDescriptor make(std::string_view name, TestFunction body) {
+  return testing_support::test_named(name, TestKind::Integration, body);
 }
 
 struct Outcome {
@@ -115,7 +112,8 @@ struct Outcome {
 };
 
 Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& tests, RunClock& clock,
-                 RecordingReport& report, std::map<std::string, std::string> env = {}) {
+                 RecordingReport& report, std::map<std::string, std::string> env = {},
+                 std::optional<TestTimeout> time_limit = std::nullopt) {
   platform::StringStream out;
   RunContext context{[env](std::string_view name) -> std::optional<std::string> {
                        auto it = env.find(std::string(name));
@@ -124,6 +122,7 @@ Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& t
                      },
                      out, clock, 4, false};
   context.report_override = &report;
+  context.recovery.timeout = std::move(time_limit);
   RunVerdict verdict = execute_run(options, tests, context);
   return {verdict, report.events};
 }
@@ -195,6 +194,63 @@ TEST(ParallelLoop, ReportsResultsInCompletionOrder) {
   const std::vector<std::string> expected = {"run 2",      "start held", "start quick",
                                              "done quick", "done held",  "end passed=2 failed=0"};
   EXPECT_EQ(result.events, expected);
+}
+
+// Holds the tests that outlive their time limit until their scenario has ended.
+struct Hold {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  int held = 0;
+  void wait() {
+    std::unique_lock lock(mutex);
+    ++held;
+    changed.wait(lock, [&] { return released; });
+    --held;
+    changed.notify_all();
+  }
+  // Lets every held test go, waits until they have left, and holds again.
+  void release_all() {
+    std::unique_lock lock(mutex);
+    released = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return held == 0; });
+    released = false;
+  }
+};
+Hold past_limit;
+
+TestResult runs_past_its_limit() {
+  past_limit.wait();
+  return TestResult::success();
+}
+
+TEST(TimeLimit, EndsTheRunWithTheTestFailedAtItsLimitAfterTheNoticesDueBefore) {
+  using namespace std::chrono_literals;
+  struct Case {
+    std::size_t threads;
+    std::chrono::milliseconds limit;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {1, 2s, {"run 2", "start hangs", "failed hangs", "end passed=0 failed=1"}},
+      {1, 90s, {"run 2", "start hangs", "failed hangs", "end passed=0 failed=1"}},
+      {2, 2s, {"run 1", "start hangs", "failed hangs", "end passed=0 failed=1"}},
+      {2, 90s, {"run 1", "start hangs", "notice hangs", "failed hangs", "end passed=0 failed=1"}},
+      {2, 60s, {"run 1", "start hangs", "notice hangs", "failed hangs", "end passed=0 failed=1"}},
+  };
+  for (const Case& c : cases) {
+    RecordingReport report;
+    JumpingClock clock;
+    // One thread: the test after the one over its limit never starts. More
+    // threads: a single test, since a second one would race the clock's jumps.
+    std::vector<TestDescriptor> tests = {make("hangs", runs_past_its_limit)};
+    if (c.threads == 1) tests.push_back(make("never_started", passes));
+    auto result = run_with(with_threads(c.threads), tests, clock, report, {}, TestTimeout{c.limit, "limit"});
+    EXPECT_EQ(result.events, c.expected) << c.threads << " threads, limit " << c.limit.count() << " ms";
+    EXPECT_FALSE(result.verdict.success);
+    past_limit.release_all();
+  }
 }
 
 TEST(TestsDisabled, EveryPlainTestIsReportedIgnoredAndNothingRuns) {

@@ -1,7 +1,7 @@
 #include "runner/execution/outcome.h"
 
-#include "runner/execution/capture.h"
-#include "runner/reports/text.h"
+#include "runner/core/capture.h"
+#include "runner/core/text.h"
 
 namespace runner {
 namespace {
@@ -52,10 +52,11 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
 }
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
-                          const std::optional<TimeLimitOptions>& time_limits,
+                          const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time) {
   if (auto failure = expectation_failure(test, ending)) return std::move(*failure);
-  if (time_limits && time_limits->ensure && exec_time && reaches_critical(*time_limits, test, *exec_time)) {
+  if (report_thresholds && report_thresholds->ensure && exec_time &&
+      reaches_critical(*report_thresholds, test, *exec_time)) {
     return TestOutcome::time_limit_exceeded();
   }
   return TestOutcome::ok();

@@ -4,9 +4,9 @@
 #include <functional>
 #include <optional>
 
-#include "runner/execution/panic.h"
-#include "runner/execution/time_limits.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/panic.h"
+#include "runner/core/report_thresholds.h"
 
 namespace runner {
 
@@ -23,7 +23,7 @@ struct TestEnding {
 TestEnding call_catching(const std::function<TestResult()>& body);
 
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
-                          const std::optional<TimeLimitOptions>& time_limits,
+                          const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time);
 
 }  // namespace runner

@@ -5,16 +5,16 @@
 
 #include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
-#include "runner/command_line/number_reading.h"
-#include "runner/command_line/settings.h"
+#include "runner/core/capture.h"
+#include "runner/core/number_reading.h"
+#include "runner/core/panic.h"
+#include "runner/core/settings.h"
 #include "runner/execution/bench_run.h"
-#include "runner/execution/capture.h"
-#include "runner/execution/dying_run.h"
-#include "runner/execution/isolation_parent.h"
 #include "runner/execution/outcome.h"
-#include "runner/execution/panic.h"
-#include "runner/execution/retries.h"
-#include "runner/execution/running_tests.h"
+#include "runner/recovery/dying_run.h"
+#include "runner/recovery/isolation_parent.h"
+#include "runner/recovery/retries.h"
+#include "runner/recovery/running_tests.h"
 
 namespace runner {
 namespace {
@@ -71,9 +71,9 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
     CaptureScope scope(buffer);
     const auto start = std::chrono::steady_clock::now();
     ending = call_catching([&] { return call_run_function(test); });
-    if (settings.time_limits) exec_time = std::chrono::steady_clock::now() - start;
+    if (settings.report_thresholds) exec_time = std::chrono::steady_clock::now() - start;
   }
-  TestOutcome outcome = judge_outcome(test, ending, settings.time_limits, exec_time);
+  TestOutcome outcome = judge_outcome(test, ending, settings.report_thresholds, exec_time);
   return TestCompletion{index, test, std::move(outcome), exec_time, buffer ? buffer->copy() : std::string()};
 }
 

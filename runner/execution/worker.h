@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "platform/threads.h"
-#include "runner/command_line/options.h"
-#include "runner/execution/capture.h"
+#include "runner/core/capture.h"
+#include "runner/core/run_options.h"
 #include "runner/execution/completion_queue.h"
 
 namespace runner {
@@ -33,7 +33,7 @@ std::size_t worker_stack_size();
 // worker, which may outlive the run after a fail-fast stop.
 struct WorkerSettings {
   bool no_capture = false;
-  std::optional<TimeLimitOptions> time_limits;
+  std::optional<ReportThresholds> report_thresholds;
   // Reruns of a failed test.
   std::uint32_t retries = 0;
   // Set when every attempt runs in a child process of this program.
@@ -42,7 +42,7 @@ struct WorkerSettings {
   bool keep_live_output = false;
 
   static WorkerSettings from(const RunOptions& options) {
-    return {options.no_capture, options.time_limits, 0, nullptr, false};
+    return {options.no_capture, options.report_thresholds, 0, nullptr, false};
   }
 };
 

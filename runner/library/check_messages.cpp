@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "itest/checks.h"
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 
 namespace itest::detail {
 

@@ -13,22 +13,22 @@
 #include "runner/command_line/cli.h"
 #include "runner/command_line/engine_protocol.h"
 #include "runner/command_line/path_settings.h"
-#include "runner/execution/capture.h"
-#include "runner/execution/dying_run.h"
+#include "runner/core/capture.h"
+#include "runner/core/exit_status.h"
+#include "runner/core/panic.h"
 #include "runner/execution/execution.h"
-#include "runner/execution/isolation_child.h"
-#include "runner/execution/isolation_settings.h"
-#include "runner/execution/panic.h"
-#include "runner/execution/terminate_hook.h"
+#include "runner/library/html_run_facts.h"
+#include "runner/recovery/dying_run.h"
+#include "runner/recovery/isolation_child.h"
+#include "runner/recovery/recovery_settings.h"
+#include "runner/recovery/running_tests.h"
+#include "runner/recovery/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
-#include "runner/reports/html_run_facts.h"
 #include "runner/reports/report_files.h"
 #include "runner/selection/listing.h"
 
 namespace runner {
 namespace {
-
-constexpr int kFailureStatus = 101;
 
 // Every way out ends the children and removes the temporary directories that the run made,
 // including those of workers that fail-fast or an output error left behind.
@@ -40,7 +40,7 @@ constexpr int kFailureStatus = 101;
   std::fflush(nullptr);
   // Workers abandoned by fail-fast may still run: end without running the
   // static destructors they could be using.
-  std::_Exit(kFailureStatus);
+  std::_Exit(kFailureExitStatus);
 }
 
 [[noreturn]] void fail_with_error_line(const std::string& message) {
@@ -90,9 +90,11 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   SteadyRunClock clock;
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
-  auto isolation = read_isolation_settings(context.env);
-  if (auto* error = std::get_if<std::string>(&isolation)) fail_with_error_line(*error);
-  context.isolation = std::get<IsolationSettings>(isolation);
+  auto recovery = read_recovery_settings(context.env);
+  if (auto* error = std::get_if<std::string>(&recovery)) fail_with_error_line(*error);
+  context.recovery = std::get<RecoverySettings>(recovery);
+  // The command line outranks the setting for this one run.
+  if (options.force_in_process) context.recovery.process_isolation = false;
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
   if (verdict.error) {

@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
 
 namespace runner {
 

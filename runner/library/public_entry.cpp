@@ -4,6 +4,7 @@
 
 #include "itest/run.h"
 #include "platform/output_stream.h"
+#include "runner/core/exit_status.h"
 #include "runner/library/entry.h"
 #include "runner/library/registry.h"
 
@@ -13,7 +14,7 @@ void run_registered_tests() {
   auto registry = runner::sorted_registry();
   if (const std::string* refusal = std::get_if<std::string>(&registry)) {
     (void)platform::standard_error().write("error: " + *refusal + "\n");
-    std::exit(101);
+    std::exit(runner::kFailureExitStatus);
   }
   runner::run_registered_tests(std::get<0>(registry));
 }

@@ -1,6 +1,6 @@
 #include "itest/threads.h"
 
-#include "runner/execution/capture.h"
+#include "runner/core/capture.h"
 
 namespace itest {
 

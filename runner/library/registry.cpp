@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "itest/registration.h"
+#include "runner/core/text.h"
 
 namespace runner {
 namespace {
@@ -35,10 +36,8 @@ std::string_view displayed_path(const char* file) {
   static const char* last_file = nullptr;
   static std::string_view last_path;
   if (file != last_file) {
-    std::string path = file;
-    std::replace(path.begin(), path.end(), '/', '\\');
     last_file = file;
-    last_path = kept_text(path);
+    last_path = kept_text(displayed_source_path(file));
   }
   return last_path;
 #else

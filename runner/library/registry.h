@@ -6,7 +6,7 @@
 #include <variant>
 #include <vector>
 
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
 
 namespace runner {
 

@@ -8,7 +8,7 @@
 
 #include "platform/os_error.h"
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

@@ -48,14 +48,8 @@ IoError ReportFanOut::test_finished(const TestDescriptor& test, const TestOutcom
   });
 }
 
-RunVerdict ReportFanOut::run_finished(const RunSummary& summary) {
-  std::lock_guard lock(report_writing_mutex());
-  const RunVerdict verdict = console_.run_finished(summary);
-  if (verdict.error) return verdict;
-  for (ReportFormatter* other : others_) {
-    if (IoError error = other->run_finished(summary).error) return {error, verdict.success};
-  }
-  return verdict;
+IoError ReportFanOut::run_finished(const RunSummary& summary) {
+  return each([&](ReportFormatter& report) { return report.run_finished(summary); });
 }
 
 }  // namespace runner

@@ -5,13 +5,13 @@
 
 #include <vector>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 
 class ReportFanOut final : public ReportFormatter {
  public:
-  // The verdict's success is the console report's.
+  // Every event goes to the console report first, then to the others in order.
   ReportFanOut(ReportFormatter& console, std::vector<ReportFormatter*> others)
       : console_(console), others_(std::move(others)) {}
 
@@ -25,7 +25,7 @@ class ReportFanOut final : public ReportFormatter {
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
-  RunVerdict run_finished(const RunSummary& summary) override;
+  IoError run_finished(const RunSummary& summary) override;
 
  private:
   // Calls `operation` on every report; stops at the first error.

@@ -6,8 +6,9 @@
 #include <utility>
 
 #include "platform/files.h"
+#include "runner/core/run_options.h"
+#include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/html.h"
-#include "runner/reports/formatters/json.h"
 #include "runner/reports/formatters/junit_file.h"
 
 namespace runner {
@@ -40,7 +41,7 @@ std::vector<ReportFile*>& open_files() {
 
 std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::OutputStream& out,
                                                 bool show_output, const HtmlRunFacts& facts) {
-  if (format == FileFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
+  if (format == FileFormat::Json) return make_machine_formatter(OutputFormat::Json, out, show_output);
   if (format == FileFormat::Html) return std::make_unique<HtmlFormatter>(out, show_output, facts);
   return std::make_unique<JunitFileFormatter>(out, show_output, system_junit_file_sources());
 }

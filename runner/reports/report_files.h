@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "platform/replacing_file.h"
-#include "runner/command_line/settings.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/settings.h"
 #include "runner/reports/formatters/html_data.h"
 
 namespace runner {

@@ -20,7 +20,6 @@ IoError list_selected_tests(const RunOptions& options, std::span<const TestDescr
   }
 
   ListingSummary summary;
-  summary.log = log.get();
   if (IoError error = writer.listing_started()) return error;
 
   // Listing ignores benchmark mode and shuffling: entries keep registration order.

@@ -3,9 +3,9 @@
 
 #include <span>
 
-#include "runner/command_line/options.h"
-#include "runner/library/descriptor.h"
-#include "runner/reports/events.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/events.h"
+#include "runner/core/run_options.h"
 
 namespace runner {
 

@@ -30,8 +30,7 @@ class RecordingWriter : public ReportFormatter {
   }
   IoError listing_finished(const ListingSummary& s) override {
     return note("listing_finished tests=" + std::to_string(s.tests) +
-                " benchmarks=" + std::to_string(s.benchmarks) + " ignored=" + std::to_string(s.ignored) +
-                (s.log ? " log" : ""));
+                " benchmarks=" + std::to_string(s.benchmarks) + " ignored=" + std::to_string(s.ignored));
   }
   IoError run_started(std::uint64_t, std::optional<std::uint64_t>) override { return unexpected(); }
   IoError test_started(const TestDescriptor&) override { return unexpected(); }
@@ -40,7 +39,7 @@ class RecordingWriter : public ReportFormatter {
                         const RunSummary&) override {
     return unexpected();
   }
-  RunVerdict run_finished(const RunSummary&) override { return {unexpected(), false}; }
+  IoError run_finished(const RunSummary&) override { return unexpected(); }
 
  private:
   IoError note(std::string call) {
@@ -109,7 +108,7 @@ TEST(ListSelectedTests, WritesOneLogLinePerEntryIntoAnEmptiedFile) {
   o.log_path = path;
   RecordingWriter writer;
   EXPECT_FALSE(list_selected_tests(o, registry(), writer));
-  EXPECT_EQ(writer.calls.back(), "listing_finished tests=3 benchmarks=1 ignored=1 log");
+  EXPECT_EQ(writer.calls.back(), "listing_finished tests=3 benchmarks=1 ignored=1");
   EXPECT_EQ(read_file(path), "test a_test\nbenchmark b_bench\ntest c_ignored\ntest d_test\n");
 }
 

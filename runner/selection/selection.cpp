@@ -5,7 +5,8 @@
 #include <string_view>
 #include <utility>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
+#include "runner/selection/sharding.h"
 #include "runner/selection/siphash.h"
 
 namespace runner {

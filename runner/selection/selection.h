@@ -8,8 +8,8 @@
 #include <span>
 #include <vector>
 
-#include "runner/command_line/options.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/run_options.h"
 
 namespace runner {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/execution/panic.h"
+#include "runner/core/panic.h"
 #include "runner/test_support.h"
 
 namespace runner {
@@ -15,13 +15,7 @@ namespace {
 using testing_support::passing_benchmark;
 using testing_support::passing_test;
 
-TestDescriptor test_named(std::string_view name) {
-  TestDescriptor d;
-  d.name = name;
-  d.kind = TestKind::Integration;
-  d.run = RunFunction::of_test(passing_test);
-  return d;
-}
+using testing_support::test_named;
 
 const std::vector<TestDescriptor> kSuite = {test_named("message_file_body_accepted"),
                                             test_named("positional_mangled_body_rejected"),

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
 
 namespace runner {
 

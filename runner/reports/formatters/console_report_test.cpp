@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/output_stream.h"
+#include "runner/reports/formatters/machine_report_test_support.h"
 #include "runner/reports/formatters/pretty.h"
 #include "runner/reports/formatters/terse.h"
 
@@ -20,39 +21,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Compares with runner/reports/formatters/testdata/{name}; with ITEST_UPDATE_EXPECTED
-// set, rewrites the file instead (review the difference before committing).
-void expect_matches_file(const std::string& actual, const std::string& name) {
-  const std::string path = std::string(ITEST_SOURCE_DIR) + "/runner/reports/formatters/testdata/" + name;
-  if (std::getenv("ITEST_UPDATE_EXPECTED") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing expected file " << path;
-  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(actual, expected) << "differs from " << name;
-}
-
-TestDescriptor test_named(std::string_view name, TestKind kind = TestKind::Integration) {
-  TestDescriptor test;
-  test.name = name;
-  test.kind = kind;
-  return test;
-}
-
-TestDescriptor benchmark_named(std::string_view name) {
-  TestDescriptor test = test_named(name);
-  test.run.kind = RunFunction::Kind::Benchmark;
-  return test;
-}
-
-TestDescriptor ignored_test(std::string_view name, std::optional<std::string_view> message) {
-  TestDescriptor test = test_named(name);
-  test.ignore = true;
-  test.ignore_message = message;
-  return test;
-}
+using testing::benchmark_named;
+using testing::expect_matches_file;
+using testing::ignored_test;
+using testing::test_named;
 
 BenchMeasurement figures(double min, double median, double max, std::size_t mb_per_s) {
   return {SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s};
@@ -84,9 +56,8 @@ class ScriptedRun {
   bool finish(std::optional<Duration> suite_time, std::uint64_t filtered_out = 0) {
     summary_.suite_time = suite_time;
     summary_.filtered_out = filtered_out;
-    const RunVerdict verdict = report_.run_finished(summary_);
-    EXPECT_FALSE(verdict.error);
-    return verdict.success;
+    EXPECT_FALSE(report_.run_finished(summary_));
+    return summary_.succeeded();
   }
 
  private:
@@ -109,7 +80,8 @@ TEST(PrettyReport, SingleThreadRunWithEveryOutcomeAndModeText) {
   platform::StringStream out;
   const auto sum = benchmark_named("bench_sum");
   const auto copy = benchmark_named("bench_memcpy");
-  PrettyFormatter report(out, true, false, copy.name.size(), true, std::nullopt, false);
+  PrettyFormatter report(
+      out, ConsoleOptions{.use_color = true, .name_width = copy.name.size(), .benchmark_mode = true});
   ScriptedRun run(report);
 
   TestDescriptor should_panic = test_named("must_panic");
@@ -142,7 +114,10 @@ TEST(PrettyReport, SingleThreadRunWithEveryOutcomeAndModeText) {
 
 TEST(PrettyReport, MultiThreadRunWithTimeLimitsAndShownOutput) {
   platform::StringStream out;
-  PrettyFormatter report(out, true, true, 0, false, TimeLimitOptions{}, true);
+  PrettyFormatter report(out, ConsoleOptions{.use_color = true,
+                                             .multithreaded = true,
+                                             .report_thresholds = ReportThresholds{},
+                                             .show_output = true});
   ScriptedRun run(report);
   const auto fast = test_named("fast");
   const auto warned = test_named("warned");
@@ -165,7 +140,7 @@ TEST(PrettyReport, MultiThreadRunWithTimeLimitsAndShownOutput) {
 
 TEST(PrettyReport, WithoutColourDurationsArePlain) {
   platform::StringStream out;
-  PrettyFormatter report(out, false, false, 0, false, TimeLimitOptions{}, false);
+  PrettyFormatter report(out, ConsoleOptions{.report_thresholds = ReportThresholds{}});
   ScriptedRun run(report);
   run.start(2);
   run.ran(test_named("critical"), TestOutcome::ok(), 1500ms);
@@ -177,7 +152,7 @@ TEST(PrettyReport, WithoutColourDurationsArePlain) {
 
 TEST(PrettyReport, RunOfNoTests) {
   platform::StringStream out;
-  PrettyFormatter report(out, true, true, 0, false, std::nullopt, true);
+  PrettyFormatter report(out, ConsoleOptions{.use_color = true, .multithreaded = true, .show_output = true});
   ScriptedRun run(report);
   run.start(0);
   EXPECT_TRUE(run.finish(4ms, 3));
@@ -187,19 +162,19 @@ TEST(PrettyReport, RunOfNoTests) {
 
 TEST(PrettyReport, Listings) {
   platform::StringStream filled;
-  PrettyFormatter filled_report(filled, false, false, 0, false, std::nullopt, false);
+  PrettyFormatter filled_report(filled, ConsoleOptions{});
   list(filled_report, {test_named("b_test"), benchmark_named("bench_one"), benchmark_named("bench_two")});
   expect_matches_file(filled.text(), "pretty_listing.txt");
 
   platform::StringStream empty;
-  PrettyFormatter empty_report(empty, false, false, 0, false, std::nullopt, false);
+  PrettyFormatter empty_report(empty, ConsoleOptions{});
   list(empty_report, {});
   EXPECT_EQ(empty.text(), "0 tests, 0 benchmarks\n");
 }
 
 TEST(TerseReport, TwoHundredPassingTests) {
   platform::StringStream out;
-  TerseFormatter report(out, false, true, 0, false, false);
+  TerseFormatter report(out, ConsoleOptions{.multithreaded = true});
   ScriptedRun run(report);
   run.start(200);
   for (int i = 0; i < 200; ++i) run.ran(test_named("t"), TestOutcome::ok());
@@ -211,7 +186,9 @@ TEST(TerseReport, TwoHundredPassingTests) {
 TEST(TerseReport, MultiThreadRunWithEveryOutcome) {
   platform::StringStream out;
   const auto bench = benchmark_named("bench_x");
-  TerseFormatter report(out, true, true, 10, true, false);
+  TerseFormatter report(
+      out,
+      ConsoleOptions{.use_color = true, .multithreaded = true, .name_width = 10, .benchmark_mode = true});
   ScriptedRun run(report);
   const auto passing = test_named("passing");
 
@@ -233,7 +210,7 @@ TEST(TerseReport, MultiThreadRunWithEveryOutcome) {
 
 TEST(TerseReport, SingleThreadBenchmarksShowTheirHeadingWhenStarted) {
   platform::StringStream out;
-  TerseFormatter report(out, true, false, 12, true, false);
+  TerseFormatter report(out, ConsoleOptions{.use_color = true, .name_width = 12, .benchmark_mode = true});
   ScriptedRun run(report);
   run.start(3);
   run.ran(test_named("plain"), TestOutcome::ok());
@@ -246,7 +223,7 @@ TEST(TerseReport, SingleThreadBenchmarksShowTheirHeadingWhenStarted) {
 
 TEST(TerseReport, FailuresSectionEvenWhenOnlyTimeLimitsFailed) {
   platform::StringStream out;
-  TerseFormatter report(out, false, true, 0, false, true);
+  TerseFormatter report(out, ConsoleOptions{.multithreaded = true, .show_output = true});
   ScriptedRun run(report);
   run.start(2);
   run.ran(test_named("passes"), TestOutcome::ok(), std::nullopt, "hi\n");
@@ -259,7 +236,7 @@ TEST(TerseReport, FailuresSectionEvenWhenOnlyTimeLimitsFailed) {
 TEST(TerseReport, SingleIgnoredTestWithMessageIsNamedAfterTheSummary) {
   const auto with_message = ignored_test("needs_network", "waits for the proxy");
   platform::StringStream out;
-  TerseFormatter report(out, false, false, 0, false, false);
+  TerseFormatter report(out, ConsoleOptions{});
   ScriptedRun run(report);
   run.start(1);
   run.ran(with_message, TestOutcome::ignored());
@@ -270,7 +247,7 @@ TEST(TerseReport, SingleIgnoredTestWithMessageIsNamedAfterTheSummary) {
   for (const auto& [count, test] : {std::pair<std::uint64_t, TestDescriptor>{2, with_message},
                                     {1, ignored_test("needs_network", std::nullopt)}}) {
     platform::StringStream other;
-    TerseFormatter other_report(other, false, false, 0, false, false);
+    TerseFormatter other_report(other, ConsoleOptions{});
     ScriptedRun other_run(other_report);
     other_run.start(count);
     other_run.ran(test, TestOutcome::ignored());
@@ -281,7 +258,7 @@ TEST(TerseReport, SingleIgnoredTestWithMessageIsNamedAfterTheSummary) {
 
 TEST(TerseReport, ListingHasOnlyTheEntryLines) {
   platform::StringStream out;
-  TerseFormatter report(out, false, false, 0, false, false);
+  TerseFormatter report(out, ConsoleOptions{});
   list(report, {test_named("b_test"), benchmark_named("bench_one")});
   EXPECT_EQ(out.text(), "b_test: test\nbench_one: benchmark\n");
 }
@@ -323,7 +300,7 @@ IoError run_until_error(ReportFormatter& report) {
   if (auto error = report.test_finished(bad, TestOutcome::failed(), 1ms, "bad out", summary)) return error;
   summary.record(bad, TestOutcome::failed(), "bad out");
   summary.suite_time = 1s;
-  return report.run_finished(summary).error;
+  return report.run_finished(summary);
 }
 
 TEST(ConsoleReports, FirstOutputErrorEndsTheOperation) {
@@ -332,9 +309,12 @@ TEST(ConsoleReports, FirstOutputErrorEndsTheOperation) {
       FailingTerminal out(fail_at);
       std::unique_ptr<ReportFormatter> report;
       if (terse) {
-        report = std::make_unique<TerseFormatter>(out, true, false, 0, false, true);
+        report =
+            std::make_unique<TerseFormatter>(out, ConsoleOptions{.use_color = true, .show_output = true});
       } else {
-        report = std::make_unique<PrettyFormatter>(out, true, false, 0, false, TimeLimitOptions{}, true);
+        report = std::make_unique<PrettyFormatter>(
+            out,
+            ConsoleOptions{.use_color = true, .report_thresholds = ReportThresholds{}, .show_output = true});
       }
       const IoError error = run_until_error(*report);
       if (!out.failed()) break;  // the script made fewer calls than fail_at: all failures covered

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "runner/core/text.h"
 #include "runner/reports/formatters/duration_text.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 
@@ -42,7 +42,7 @@ IoError write_section(ConsoleWriter& out, std::string_view title, const std::vec
 IoError write_summary_line(ConsoleWriter& out, const RunSummary& summary) {
   if (auto error = out.plain("\ntest result: ")) return error;
   const auto verdict =
-      summary.failed == 0 ? out.colored("ok", Color::Green) : out.colored("FAILED", Color::Red);
+      summary.succeeded() ? out.colored("ok", Color::Green) : out.colored("FAILED", Color::Red);
   if (verdict) return verdict;
   const std::string counts = ". " + std::to_string(summary.passed) + " passed; " +
                              std::to_string(summary.failed) + " failed; " + std::to_string(summary.ignored) +

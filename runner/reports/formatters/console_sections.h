@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 #include "runner/reports/formatters/console_writer.h"
 
 namespace runner {

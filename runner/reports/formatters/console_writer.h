@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

@@ -10,28 +10,35 @@ namespace runner {
 std::unique_ptr<ReportFormatter> make_run_formatter(const RunOptions& options, platform::Terminal& out,
                                                     bool use_color, bool multithreaded,
                                                     std::size_t name_width) {
+  const ConsoleOptions console{.use_color = use_color,
+                               .multithreaded = multithreaded,
+                               .name_width = name_width,
+                               .benchmark_mode = options.benchmark_mode,
+                               .report_thresholds = options.report_thresholds,
+                               .show_output = options.show_output};
   switch (options.format) {
-    case OutputFormat::Pretty:
-      return std::make_unique<PrettyFormatter>(out, use_color, multithreaded, name_width,
-                                               options.benchmark_mode, options.time_limits,
-                                               options.show_output);
-    case OutputFormat::Terse:
-      return std::make_unique<TerseFormatter>(out, use_color, multithreaded, name_width,
-                                              options.benchmark_mode, options.show_output);
-    case OutputFormat::Json: return std::make_unique<JsonFormatter>(out, options.show_output);
-    case OutputFormat::Junit: return std::make_unique<JunitFormatter>(out, options.show_output);
+    case OutputFormat::Pretty: return std::make_unique<PrettyFormatter>(out, console);
+    case OutputFormat::Terse: return std::make_unique<TerseFormatter>(out, console);
+    case OutputFormat::Json:
+    case OutputFormat::Junit: break;
   }
-  return nullptr;
+  return make_machine_formatter(options.format, out, options.show_output);
+}
+
+std::unique_ptr<ReportFormatter> make_machine_formatter(OutputFormat format, platform::OutputStream& out,
+                                                        bool show_output) {
+  if (format == OutputFormat::Json) return std::make_unique<JsonFormatter>(out, show_output);
+  return std::make_unique<JunitFormatter>(out, show_output);
 }
 
 std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, platform::Terminal& out) {
   switch (options.format) {
-    case OutputFormat::Terse: return std::make_unique<TerseFormatter>(out, false, false, 0, false, false);
-    case OutputFormat::Json: return std::make_unique<JsonFormatter>(out, false);
+    case OutputFormat::Terse: return std::make_unique<TerseFormatter>(out, ConsoleOptions{});
+    case OutputFormat::Json: return make_machine_formatter(OutputFormat::Json, out, false);
     case OutputFormat::Pretty:
     case OutputFormat::Junit: break;
   }
-  return std::make_unique<PrettyFormatter>(out, false, false, 0, false, std::nullopt, false);
+  return std::make_unique<PrettyFormatter>(out, ConsoleOptions{});
 }
 
 }  // namespace runner

@@ -4,14 +4,18 @@
 #include <memory>
 
 #include "platform/output_stream.h"
-#include "runner/command_line/options.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/run_options.h"
 
 namespace runner {
 
 std::unique_ptr<ReportFormatter> make_run_formatter(const RunOptions& options, platform::Terminal& out,
                                                     bool use_color, bool multithreaded,
                                                     std::size_t name_width);
+
+// The JSON or JUnit report (any other format gives JUnit), for standard output or a file.
+std::unique_ptr<ReportFormatter> make_machine_formatter(OutputFormat format, platform::OutputStream& out,
+                                                        bool show_output);
 
 // Listings are never coloured; junit lists in the pretty form.
 std::unique_ptr<ReportFormatter> make_listing_formatter(const RunOptions& options, platform::Terminal& out);

@@ -77,7 +77,7 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   return {};
 }
 
-RunVerdict HtmlFormatter::run_finished(const RunSummary& summary) {
+IoError HtmlFormatter::run_finished(const RunSummary& summary) {
   data_.summary.total = summary.total;
   data_.summary.passed = summary.passed;
   data_.summary.failed = summary.failed;
@@ -85,7 +85,7 @@ RunVerdict HtmlFormatter::run_finished(const RunSummary& summary) {
   data_.summary.measured = summary.measured;
   data_.summary.filtered_out = summary.filtered_out;
   data_.summary.suite_time = summary.suite_time ? summary.suite_time : clock_() - run_start_;
-  return {out_.write(html_page(html_run_json(data_))), summary.failed == 0};
+  return out_.write(html_page(html_run_json(data_)));
 }
 
 }  // namespace runner

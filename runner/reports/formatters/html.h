@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 #include "runner/reports/formatters/html_data.h"
 
 namespace runner {
@@ -30,7 +30,7 @@ class HtmlFormatter final : public ReportFormatter {
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
-  RunVerdict run_finished(const RunSummary& summary) override;
+  IoError run_finished(const RunSummary& summary) override;
 
  private:
   static Clock steady_clock();

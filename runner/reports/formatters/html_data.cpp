@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <map>
 
+#include "runner/core/text.h"
 #include "runner/reports/formatters/json_escape.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 namespace {
@@ -149,11 +149,11 @@ void write_facts(JsonWriter& json, const HtmlRunData& data) {
   if (!facts.timeout_seconds.empty()) json.member("timeout", facts.timeout_seconds);
   json.count("retries", facts.retries);
   json.key("bench").raw(facts.bench ? "true" : "false");
-  if (facts.time_limits) {
+  if (facts.report_thresholds) {
     json.key("thresholds").nested('{');
     const TestKind kinds[] = {TestKind::Unit, TestKind::Integration, TestKind::Doctest, TestKind::Unknown};
     for (const TestKind kind : kinds) {
-      const TimeThresholds limits = facts.time_limits->for_kind(kind);
+      const TimeThresholds limits = facts.report_thresholds->for_kind(kind);
       json.key(kind_word(kind)).nested('[').raw(microseconds(limits.warn)).raw(microseconds(limits.critical));
       json.close(']');
     }

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/execution/time_limits.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/report_thresholds.h"
 #include "runner/selection/sharding.h"
 
 namespace runner {
@@ -23,7 +23,7 @@ struct HtmlRunFacts {
   bool isolation = false;
   std::string timeout_seconds;  // empty: no per-test time limit
   std::uint32_t retries = 0;
-  std::optional<TimeLimitOptions> time_limits;  // with --report-time / --ensure-time
+  std::optional<ReportThresholds> report_thresholds;  // with --report-time / --ensure-time
   bool bench = false;
 };
 

@@ -45,7 +45,7 @@ std::string page_of(const std::function<void(HtmlFormatter&, ManualClock&)>& run
   EXPECT_FALSE(report.run_started(3, std::nullopt));
   run(report, time);
   RunSummary summary;
-  EXPECT_FALSE(report.run_finished(summary).error);
+  EXPECT_FALSE(report.run_finished(summary));
   return out.text();
 }
 

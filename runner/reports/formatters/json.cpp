@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "runner/command_line/settings.h"
+#include "runner/core/settings.h"
+#include "runner/core/text.h"
 #include "runner/reports/formatters/json_escape.h"
 #include "runner/reports/formatters/seconds_text.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 namespace {
@@ -161,18 +161,17 @@ IoError JsonFormatter::test_finished(const TestDescriptor& test, const TestOutco
   return line.write_to(out_);
 }
 
-RunVerdict JsonFormatter::run_finished(const RunSummary& summary) {
-  const bool success = summary.failed == 0;
+IoError JsonFormatter::run_finished(const RunSummary& summary) {
   JsonLine line;
   line.word("type", "suite")
-      .word("event", success ? "ok" : "failed")
+      .word("event", summary.succeeded() ? "ok" : "failed")
       .count("passed", summary.passed)
       .count("failed", summary.failed)
       .count("ignored", summary.ignored)
       .count("measured", summary.measured)
       .count("filtered_out", summary.filtered_out);
   if (summary.suite_time) line.seconds("exec_time", *summary.suite_time);
-  return {line.write_to(out_), success};
+  return line.write_to(out_);
 }
 
 }  // namespace runner

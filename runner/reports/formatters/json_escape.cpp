@@ -1,7 +1,7 @@
 #include "runner/reports/formatters/json_escape.h"
 
 #include "platform/utf8.h"
-#include "runner/reports/text.h"
+#include "runner/core/text.h"
 
 namespace runner {
 namespace {

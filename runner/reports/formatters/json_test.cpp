@@ -10,7 +10,7 @@ namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::expected_file;
+using testing::expect_matches_file;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -82,11 +82,9 @@ TEST(JsonReport, RunWithEveryOutcome) {
   summary.measured = 3;
   summary.filtered_out = 4;
   summary.suite_time = 2s;
-  const RunVerdict verdict = report.run_finished(summary);
-  EXPECT_FALSE(verdict.error);
-  EXPECT_FALSE(verdict.success);
+  EXPECT_FALSE(report.run_finished(summary));
 
-  EXPECT_EQ(out.text(), expected_file("json_run_every_outcome.jsonl"));
+  expect_matches_file(out.text(), "json_run_every_outcome.jsonl");
   expect_one_line_per_write(out);
 }
 
@@ -125,8 +123,7 @@ TEST(JsonReport, SuiteLines) {
     RunSummary summary;
     summary.total = summary.passed = 3;
     summary.suite_time = end.suite_time;
-    const RunVerdict verdict = JsonFormatter(out, false).run_finished(summary);
-    EXPECT_TRUE(verdict.success);
+    EXPECT_FALSE(JsonFormatter(out, false).run_finished(summary));
     EXPECT_EQ(out.text(), end.expected);
   }
 }
@@ -203,10 +200,9 @@ TEST(JsonReport, ListingWithSourcePositions) {
   ASSERT_FALSE(report.listing_started());
   ASSERT_FALSE(report.test_listed(listed, "test"));
   ASSERT_FALSE(report.test_listed(bench, "benchmark"));
-  ASSERT_FALSE(
-      report.listing_finished(ListingSummary{.log = nullptr, .tests = 1, .benchmarks = 1, .ignored = 1}));
+  ASSERT_FALSE(report.listing_finished(ListingSummary{.tests = 1, .benchmarks = 1, .ignored = 1}));
 
-  EXPECT_EQ(out.text(), expected_file("json_listing.jsonl"));
+  expect_matches_file(out.text(), "json_listing.jsonl");
   expect_one_line_per_write(out);
 }
 
@@ -218,9 +214,7 @@ TEST(JsonReport, WriteErrorIsReturned) {
   EXPECT_EQ(report.test_started(test_named("t")), std::errc::broken_pipe);
   RunSummary summary;
   summary.failed = 1;
-  const RunVerdict verdict = report.run_finished(summary);
-  EXPECT_EQ(verdict.error, std::errc::broken_pipe);
-  EXPECT_FALSE(verdict.success);
+  EXPECT_EQ(report.run_finished(summary), std::errc::broken_pipe);
 }
 
 }  // namespace

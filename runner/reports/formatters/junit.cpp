@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "runner/core/text.h"
 #include "runner/reports/formatters/junit_text.h"
 #include "runner/reports/formatters/seconds_text.h"
-#include "runner/reports/text.h"
 
 namespace runner {
 namespace {
@@ -32,19 +32,17 @@ IoError JunitFormatter::test_finished(const TestDescriptor& test, const TestOutc
   return {};
 }
 
-RunVerdict JunitFormatter::run_finished(const RunSummary& summary) {
-  const bool success = summary.failed == 0;
+IoError JunitFormatter::run_finished(const RunSummary& summary) {
   const std::vector<StoredResult> results = std::exchange(results_, {});
 
   const std::string suite = "<testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
                             std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) +
                             "\" skipped=\"" + std::to_string(summary.ignored) + "\" >";
-  if (IoError error = write_pieces(out_, {"<testsuites>", suite})) return {error, success};
+  if (IoError error = write_pieces(out_, {"<testsuites>", suite})) return error;
   for (const StoredResult& result : results) {
-    if (IoError error = write_test_case(result)) return {error, success};
+    if (IoError error = write_test_case(result)) return error;
   }
-  return {write_pieces(out_, {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"}),
-          success};
+  return write_pieces(out_, {"<system-out/>", "<system-err/>", "</testsuite>", "</testsuites>", "\n"});
 }
 
 IoError JunitFormatter::write_flaky_test_case(const StoredResult& result, const std::string& start) {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 
@@ -26,7 +26,7 @@ class JunitFormatter final : public ReportFormatter {
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
   // Writes the rest of the document piece by piece and empties the results.
-  RunVerdict run_finished(const RunSummary& summary) override;
+  IoError run_finished(const RunSummary& summary) override;
 
  private:
   struct StoredResult {

@@ -127,8 +127,7 @@ IoError JunitFileFormatter::test_finished(const TestDescriptor& test, const Test
   return {};
 }
 
-RunVerdict JunitFileFormatter::run_finished(const RunSummary& summary) {
-  const bool success = summary.failed == 0;
+IoError JunitFileFormatter::run_finished(const RunSummary& summary) {
   std::string document =
       "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
       std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
@@ -139,7 +138,7 @@ RunVerdict JunitFileFormatter::run_finished(const RunSummary& summary) {
   document += ">";
   for (const StoredResult& result : std::exchange(results_, {})) document += test_case(result);
   document += "<system-out/><system-err/></testsuite></testsuites>\n";
-  return {out_.write(document), success};
+  return out_.write(document);
 }
 
 std::string JunitFileFormatter::test_case(const StoredResult& result) const {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 
@@ -46,7 +46,7 @@ class JunitFileFormatter final : public ReportFormatter {
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
-  RunVerdict run_finished(const RunSummary& summary) override;
+  IoError run_finished(const RunSummary& summary) override;
 
  private:
   struct StoredResult {

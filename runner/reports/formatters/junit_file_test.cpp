@@ -78,7 +78,7 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
     ASSERT_FALSE(report.test_started(c.test));
     *clock.now = 1503ms + 400us;
     ASSERT_FALSE(report.test_finished(c.test, c.outcome, std::nullopt, c.captured, RunSummary{}));
-    ASSERT_FALSE(report.run_finished(RunSummary{}).error);
+    ASSERT_FALSE(report.run_finished(RunSummary{}));
     EXPECT_NE(out.text().find(std::string(c.element) + "<system-out/>"), std::string::npos)
         << c.test.name << "\n"
         << out.text();
@@ -102,9 +102,7 @@ TEST(JunitFileReport, SuiteCarriesTimePlaceAndCountsOnOneLine) {
   RunSummary summary;
   summary.total = 2;
   summary.passed = 2;
-  const RunVerdict verdict = report.run_finished(summary);
-  EXPECT_FALSE(verdict.error);
-  EXPECT_TRUE(verdict.success);
+  EXPECT_FALSE(report.run_finished(summary));
   EXPECT_EQ(
       out.text(),
       R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="test" package="test" id="0" )"

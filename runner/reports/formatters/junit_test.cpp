@@ -10,7 +10,7 @@ namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::expected_file;
+using testing::expect_matches_file;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -41,9 +41,7 @@ TEST(JunitReport, ThreePassingTestsMakeOneLine) {
   // Until the run ends the declaration is all there is.
   EXPECT_EQ(out.text(), kDeclaration);
 
-  const RunVerdict verdict = report.run_finished(counts(3, 0, 0));
-  EXPECT_FALSE(verdict.error);
-  EXPECT_TRUE(verdict.success);
+  EXPECT_FALSE(report.run_finished(counts(3, 0, 0)));
   EXPECT_EQ(out.text(),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites><testsuite name=\"test\" package=\"test\" "
             "id=\"0\" errors=\"0\" failures=\"0\" tests=\"3\" skipped=\"0\" >"
@@ -89,10 +87,8 @@ TEST(JunitReport, EveryOutcome) {
   ASSERT_FALSE(report.test_finished(test_named("gr\xC3\xBC\xC3\x9F/line\nfeed", TestKind::Integration),
                                     TestOutcome::ok(), std::nullopt, "bad \xFF byte", before));
 
-  const RunVerdict verdict = report.run_finished(counts(11, 5, 1));
-  EXPECT_FALSE(verdict.error);
-  EXPECT_FALSE(verdict.success);
-  EXPECT_EQ(out.text(), expected_file("junit_every_outcome.xml"));
+  EXPECT_FALSE(report.run_finished(counts(11, 5, 1)));
+  expect_matches_file(out.text(), "junit_every_outcome.xml");
 }
 
 TEST(JunitReport, PassingOutputOnlyWithShowOutput) {
@@ -100,7 +96,7 @@ TEST(JunitReport, PassingOutputOnlyWithShowOutput) {
     RecordingStream out;
     JunitFormatter report(out, show_output);
     ASSERT_FALSE(report.test_finished(test_named("t"), TestOutcome::ok(), std::nullopt, "a\n", RunSummary{}));
-    ASSERT_FALSE(report.run_finished(counts(1, 0, 0)).error);
+    ASSERT_FALSE(report.run_finished(counts(1, 0, 0)));
     const std::string expected_case =
         show_output ? R"(<testcase classname="integration" name="t" time="0"><system-out>)"
                       R"(<![CDATA[a]]>&#xA;<![CDATA[]]></system-out></testcase>)"
@@ -126,14 +122,13 @@ TEST(JunitReport, WriteErrorLeavesTheDocumentUnfinishedAndDropsTheResults) {
   ASSERT_FALSE(report.test_finished(test_named("b"), TestOutcome::ok(), std::nullopt, "", RunSummary{}));
   out.fail_at_write = 4;  // declaration, testsuites, testsuite, first test case
 
-  const RunVerdict verdict = report.run_finished(counts(2, 0, 0));
-  EXPECT_EQ(verdict.error, std::errc::broken_pipe);
+  EXPECT_EQ(report.run_finished(counts(2, 0, 0)), std::errc::broken_pipe);
   EXPECT_EQ(out.writes.size(), 4u);
   EXPECT_EQ(out.text().find('\n'), std::string::npos);
 
   out.fail_at_write.reset();
   out.writes.clear();
-  ASSERT_FALSE(report.run_finished(counts(0, 0, 0)).error);
+  ASSERT_FALSE(report.run_finished(counts(0, 0, 0)));
   EXPECT_EQ(out.text().find("<testcase"), std::string::npos) << out.text();
 }
 

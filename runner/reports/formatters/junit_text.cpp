@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runner/reports/text.h"
+#include "runner/core/text.h"
 
 namespace runner {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "runner/library/descriptor.h"
-#include "runner/reports/events.h"
+#include "runner/core/descriptor.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

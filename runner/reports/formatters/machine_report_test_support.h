@@ -1,6 +1,9 @@
-// Shared helpers of the JSON and JUnit report tests.
+// Shared helpers of the report tests.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -9,7 +12,8 @@
 #include <vector>
 
 #include "platform/output_stream.h"
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
+#include "runner/test_support.h"
 
 namespace runner::testing {
 
@@ -32,19 +36,23 @@ class RecordingStream final : public platform::OutputStream {
   std::optional<std::size_t> fail_at_write;
 };
 
-inline TestDescriptor test_named(std::string_view name, TestKind kind = TestKind::Integration) {
-  TestDescriptor test;
-  test.name = name;
-  test.kind = kind;
-  return test;
-}
+using testing_support::benchmark_named;
+using testing_support::ignored_test;
+using testing_support::test_named;
 
-// An expected-output file under runner/reports/formatters/testdata, byte for byte.
-inline std::string expected_file(const std::string& name) {
-  std::ifstream in(std::string(ITEST_SOURCE_DIR) + "/runner/reports/formatters/testdata/" + name,
-                   std::ios::binary);
-  if (!in) return "<missing expected file " + name + ">";
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+// Compares a whole report with runner/reports/formatters/testdata/{name}, byte
+// for byte; with ITEST_UPDATE_EXPECTED set, rewrites the file instead (review
+// the difference before committing).
+inline void expect_matches_file(const std::string& actual, const std::string& name) {
+  const std::string path = std::string(ITEST_SOURCE_DIR) + "/runner/reports/formatters/testdata/" + name;
+  if (std::getenv("ITEST_UPDATE_EXPECTED") != nullptr) {
+    std::ofstream(path, std::ios::binary) << actual;
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  ASSERT_TRUE(in) << "missing expected file " << path;
+  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(actual, expected) << "differs from " << name;
 }
 
 }  // namespace runner::testing

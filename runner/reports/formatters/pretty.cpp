@@ -48,7 +48,7 @@ IoError PrettyFormatter::test_finished(const TestDescriptor& test, const TestOut
     if (auto error = out_.plain(test_heading(test, padding_))) return error;
   }
   if (auto error = write_result(test, outcome)) return error;
-  if (time_limits_ && exec_time) {
+  if (report_thresholds_ && exec_time) {
     if (auto error = write_exec_time(test, *exec_time)) return error;
   }
   return out_.plain("\n");
@@ -78,27 +78,28 @@ IoError PrettyFormatter::write_result(const TestDescriptor& test, const TestOutc
 
 IoError PrettyFormatter::write_exec_time(const TestDescriptor& test, Duration exec_time) {
   const std::string text = " <" + exec_time_text(exec_time) + ">";
-  if (use_color_ && reaches_critical(*time_limits_, test, exec_time)) return out_.colored(text, Color::Red);
-  if (use_color_ && reaches_warn(*time_limits_, test, exec_time)) return out_.colored(text, Color::Yellow);
+  if (use_color_ && reaches_critical(*report_thresholds_, test, exec_time))
+    return out_.colored(text, Color::Red);
+  if (use_color_ && reaches_warn(*report_thresholds_, test, exec_time))
+    return out_.colored(text, Color::Yellow);
   return out_.plain(text);
 }
 
-RunVerdict PrettyFormatter::run_finished(const RunSummary& summary) {
+IoError PrettyFormatter::run_finished(const RunSummary& summary) {
   if (show_output_) {
-    if (auto error = write_section(out_, "successes", summary.successes)) return {error, false};
+    if (auto error = write_section(out_, "successes", summary.successes)) return error;
   }
   if (summary.failed != 0) {
     if (!summary.failures.empty()) {
-      if (auto error = write_section(out_, "failures", summary.failures)) return {error, false};
+      if (auto error = write_section(out_, "failures", summary.failures)) return error;
     }
     if (!summary.time_failures.empty()) {
       if (auto error = write_section(out_, "failures (time limit exceeded)", summary.time_failures)) {
-        return {error, false};
+        return error;
       }
     }
   }
-  if (auto error = write_summary_line(out_, summary)) return {error, false};
-  return {{}, summary.failed == 0};
+  return write_summary_line(out_, summary);
 }
 
 }  // namespace runner

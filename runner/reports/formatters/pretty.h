@@ -5,8 +5,9 @@
 #include <optional>
 
 #include "platform/output_stream.h"
-#include "runner/execution/time_limits.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/core/report_thresholds.h"
+#include "runner/reports/formatters/console_options.h"
 #include "runner/reports/formatters/console_writer.h"
 #include "runner/reports/formatters/test_heading.h"
 
@@ -14,17 +15,13 @@ namespace runner {
 
 class PrettyFormatter final : public ReportFormatter {
  public:
-  // `multithreaded`: results arrive in completion order, so each line is
-  // written whole when its result arrives instead of starting with the test.
-  // `time_limits`: present when execution times are measured and shown.
-  PrettyFormatter(platform::Terminal& out, bool use_color, bool multithreaded, std::size_t name_width,
-                  bool benchmark_mode, std::optional<TimeLimitOptions> time_limits, bool show_output)
-      : out_(out, use_color),
-        use_color_(use_color),
-        multithreaded_(multithreaded),
-        padding_{name_width, benchmark_mode},
-        time_limits_(time_limits),
-        show_output_(show_output) {}
+  PrettyFormatter(platform::Terminal& out, const ConsoleOptions& options)
+      : out_(out, options.use_color),
+        use_color_(options.use_color),
+        multithreaded_(options.multithreaded),
+        padding_{options.name_width, options.benchmark_mode},
+        report_thresholds_(options.report_thresholds),
+        show_output_(options.show_output) {}
 
   IoError listing_started() override { return {}; }
   IoError test_listed(const TestDescriptor& test, std::string_view kind) override;
@@ -36,7 +33,7 @@ class PrettyFormatter final : public ReportFormatter {
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
-  RunVerdict run_finished(const RunSummary& summary) override;
+  IoError run_finished(const RunSummary& summary) override;
 
  private:
   IoError write_result(const TestDescriptor& test, const TestOutcome& outcome);
@@ -46,7 +43,7 @@ class PrettyFormatter final : public ReportFormatter {
   bool use_color_;
   bool multithreaded_;
   NamePadding padding_;
-  std::optional<TimeLimitOptions> time_limits_;
+  std::optional<ReportThresholds> report_thresholds_;
   bool show_output_;
 };
 

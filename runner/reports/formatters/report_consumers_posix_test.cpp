@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 using testing::RecordingStream;
 using testing::test_named;
 
-const std::string kSchema = ITEST_SOURCE_DIR "/../shared/testdata/junit-10.xsd";
+const std::string kSchema = ITEST_SOURCE_DIR "/e2e/testdata/junit-10.xsd";
 
 // A run with every outcome and the awkward texts: quotes, markup, line
 // feeds, CDATA terminators and invalid UTF-8. (Control characters other than
@@ -49,7 +49,7 @@ void report_scripted_run(ReportFormatter& report) {
   finish(test_named("bench", TestKind::Unit),
          TestOutcome::measured({SampleSummary{.sum = 1e9, .min = 0.0523, .max = 7, .median = 2.5}, 3}), "");
   summary.suite_time = 2500ms;
-  ASSERT_FALSE(report.run_finished(summary).error);
+  ASSERT_FALSE(report.run_finished(summary));
 }
 
 class ReportConsumers : public ::testing::Test {
@@ -83,8 +83,7 @@ TEST_F(ReportConsumers, ScriptedRunIsReadByJsonAndXmlTools) {
     JsonFormatter listing(listing_out, show_output);
     ASSERT_FALSE(listing.listing_started());
     ASSERT_FALSE(listing.test_listed(test_named("a \"b\"\\c"), "test"));
-    ASSERT_FALSE(
-        listing.listing_finished(ListingSummary{.log = nullptr, .tests = 1, .benchmarks = 0, .ignored = 0}));
+    ASSERT_FALSE(listing.listing_finished(ListingSummary{.tests = 1, .benchmarks = 0, .ignored = 0}));
 
     EXPECT_TRUE(accepted("--json '" + save("run.jsonl", json_out.text()) + "' --json '" +
                          save("listing.jsonl", listing_out.text()) + "' --junit '" +

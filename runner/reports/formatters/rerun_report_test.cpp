@@ -30,7 +30,7 @@ const TestOutcome kFailedTwice =
 
 TEST(RerunReport, PrettyMarksTheFlakyResultLineOnly) {
   platform::StringStream out;
-  PrettyFormatter report(out, true, false, 0, false, std::nullopt, false);
+  PrettyFormatter report(out, ConsoleOptions{.use_color = true});
   ASSERT_FALSE(report.test_started(test_named("flaky")));
   ASSERT_FALSE(report.test_finished(test_named("flaky"), kFlaky, std::nullopt, "", RunSummary{}));
   ASSERT_FALSE(report.test_started(test_named("broken")));
@@ -64,7 +64,7 @@ TEST(RerunReport, JunitRecordsEarlierFailuresOfAFlakyTestAsFlakyFailures) {
   RunSummary summary;
   summary.total = 2;
   summary.failed = 1;
-  ASSERT_FALSE(report.run_finished(summary).error);
+  ASSERT_FALSE(report.run_finished(summary));
   const std::string text = out.text();
   EXPECT_NE(text.find("<testcase classname=\"integration\" name=\"flaky\" time=\"0\">"
                       "<flakyFailure message=\"a &quot;quoted&quot; reason\" type=\"assert\">"

@@ -1,6 +1,6 @@
 #include "runner/reports/formatters/seconds_text.h"
 
-#include "runner/reports/text.h"
+#include "runner/core/text.h"
 
 namespace runner {
 

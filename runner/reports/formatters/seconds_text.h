@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
 
 namespace runner {
 

@@ -72,23 +72,23 @@ IoError TerseFormatter::write_failed_line(const TestDescriptor& test) {
   return out_.plain("\n");
 }
 
-RunVerdict TerseFormatter::run_finished(const RunSummary& summary) {
+IoError TerseFormatter::run_finished(const RunSummary& summary) {
   if (show_output_) {
-    if (auto error = write_section(out_, "successes", summary.successes)) return {error, false};
+    if (auto error = write_section(out_, "successes", summary.successes)) return error;
   }
   if (summary.failed != 0) {
-    if (auto error = write_section(out_, "failures", summary.failures)) return {error, false};
+    if (auto error = write_section(out_, "failures", summary.failures)) return error;
   }
-  if (auto error = write_summary_line(out_, summary)) return {error, false};
+  if (auto error = write_summary_line(out_, summary)) return error;
   if (announced_ == 1 && summary.ignores.size() == 1) {
     const auto& ignored = summary.ignores.front().descriptor;
     if (ignored.ignore_message) {
       const std::string note = "test: " + std::string(ignored.name) +
                                ", ignore_message: " + std::string(*ignored.ignore_message) + "\n\n";
-      if (auto error = out_.plain(note)) return {error, false};
+      if (auto error = out_.plain(note)) return error;
     }
   }
-  return {{}, summary.failed == 0};
+  return {};
 }
 
 }  // namespace runner

@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "platform/output_stream.h"
-#include "runner/reports/events.h"
+#include "runner/core/events.h"
+#include "runner/reports/formatters/console_options.h"
 #include "runner/reports/formatters/console_writer.h"
 #include "runner/reports/formatters/test_heading.h"
 
@@ -14,12 +15,11 @@ namespace runner {
 
 class TerseFormatter final : public ReportFormatter {
  public:
-  TerseFormatter(platform::Terminal& out, bool use_color, bool multithreaded, std::size_t name_width,
-                 bool benchmark_mode, bool show_output)
-      : out_(out, use_color),
-        multithreaded_(multithreaded),
-        padding_{name_width, benchmark_mode},
-        show_output_(show_output) {}
+  TerseFormatter(platform::Terminal& out, const ConsoleOptions& options)
+      : out_(out, options.use_color),
+        multithreaded_(options.multithreaded),
+        padding_{options.name_width, options.benchmark_mode},
+        show_output_(options.show_output) {}
 
   IoError listing_started() override { return {}; }
   IoError test_listed(const TestDescriptor& test, std::string_view kind) override;
@@ -31,7 +31,7 @@ class TerseFormatter final : public ReportFormatter {
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
-  RunVerdict run_finished(const RunSummary& summary) override;
+  IoError run_finished(const RunSummary& summary) override;
 
  private:
   // Results on one line before its progress mark.

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "runner/library/descriptor.h"
+#include "runner/core/descriptor.h"
 
 namespace runner {
 

@@ -1,7 +1,7 @@
 // Whether the console reports colour their words.
 #pragma once
 
-#include "runner/command_line/options.h"
+#include "runner/core/run_options.h"
 
 namespace runner {
 

@@ -1,0 +1,35 @@
+#include "runner/core/events.h"
+
+namespace runner {
+
+void RunSummary::record(const TestDescriptor& test, const TestOutcome& outcome, std::string output) {
+  switch (outcome.kind) {
+    case TestOutcome::Kind::Ok:
+      ++passed;
+      if (keep_successes) successes.push_back({test, std::move(output)});
+      break;
+    case TestOutcome::Kind::Failed:
+      ++failed;
+      failures.push_back({test, std::move(output)});
+      break;
+    case TestOutcome::Kind::FailedWithMessage:
+      ++failed;
+      // The note follows the captured bytes directly, without line breaks.
+      failures.push_back({test, std::move(output) + "note: " + outcome.message});
+      break;
+    case TestOutcome::Kind::Ignored:
+      ++ignored;
+      ignores.push_back({test, {}});
+      break;
+    case TestOutcome::Kind::TimeLimitExceeded:
+      ++failed;
+      time_failures.push_back({test, std::move(output)});
+      break;
+    case TestOutcome::Kind::Measured:
+      // Benchmark figures are reported as they arrive; nothing is kept.
+      ++measured;
+      break;
+  }
+}
+
+}  // namespace runner

@@ -1,0 +1,225 @@
+// The run loop: starts the tests, waits on one deadline queue for their
+// completions, long-running notices and time limits, judges what came and
+// hands it on to the run's observers.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "platform/cleanup.h"
+#include "runner/core/run_observer.h"
+#include "runner/execution/deadline_queue.h"
+#include "runner/execution/execution.h"
+#include "runner/execution/worker.h"
+#include "runner/recovery/isolation_parent.h"
+#include "runner/selection/selection.h"
+
+namespace runner {
+
+// Calls every observer in order; the first output error stops the call.
+template <class Call>
+IoError each_observer(std::span<RunObserver* const> observers, Call call) {
+  for (RunObserver* observer : observers) {
+    if (IoError error = call(*observer)) return error;
+  }
+  return {};
+}
+
+// One run in progress: its observers, the records and the queue the workers
+// send their completions to.
+class RunLoop {
+ public:
+  RunLoop(const RunOptions& options, RunContext& context, std::span<RunObserver* const> observers,
+          RunSummary& summary, std::shared_ptr<const IsolatedChildren> isolation)
+      : options_(options), context_(context), observers_(observers), summary_(summary) {
+    worker_settings_.retries = context.recovery.retries;
+    // A child ends at the time limit by itself; in this process the run loop watches it.
+    if (isolation) {
+      worker_settings_.isolation = std::move(isolation);
+    } else {
+      in_process_timeout_ = context.recovery.timeout;
+      worker_settings_.keep_live_output = in_process_timeout_.has_value();
+    }
+  }
+
+  // The plain tests, then the benchmarks unless fail-fast or a time limit ended the run.
+  IoError run_plan(const RunPlan& plan, std::size_t threads) {
+    bool stopped = false;
+    if (IoError error = run_plain_tests(plan.plain_tests, threads, stopped)) return error;
+    if (!options_.benchmark_mode || stopped) return {};
+    return run_benchmarks(plan.benchmarks, plan.plain_tests.size());
+  }
+
+ private:
+  // Runs the plain tests; `stopped` tells whether fail-fast ended the run.
+  IoError run_plain_tests(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
+    return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
+  }
+
+  IoError run_benchmarks(const std::vector<TestDescriptor>& benchmarks, std::size_t first_index) {
+    for (std::size_t i = 0; i < benchmarks.size(); ++i) {
+      if (IoError error = started(first_index + i, benchmarks[i])) return error;
+      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], false);
+      TestCompletion completion = *queue_->pop_until(std::nullopt);
+      join_worker(worker, completion);
+      if (IoError error = finish(std::move(completion))) return error;
+    }
+    return {};
+  }
+
+  bool force_ignore() const { return !options_.tests_enabled; }
+  bool stops_run(const TestCompletion& completion) const {
+    return options_.fail_fast && completion.outcome.is_failure();
+  }
+
+  template <class Call>
+  IoError each_observer(Call call) {
+    return runner::each_observer(observers_, call);
+  }
+
+  IoError started(std::size_t index, const TestDescriptor& test) {
+    return each_observer([&](RunObserver& observer) { return observer.test_started(index, test, summary_); });
+  }
+
+  std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, bool ignore) {
+    return launch_test(options_, worker_settings_, ignore, index, test, queue_);
+  }
+
+  std::optional<RunClock::TimePoint> time_limit_from_now() {
+    if (!in_process_timeout_) return std::nullopt;
+    return context_.clock.now() + in_process_timeout_->limit;
+  }
+
+  // A test in this process cannot be stopped: it is reported failed with what
+  // it printed so far, the children it started are ended, and it is left behind.
+  TestCompletion end_timed_out_test(std::size_t index, const TestDescriptor& test,
+                                    std::optional<WorkerHandle> worker) {
+    platform::end_children_of(child_owner_tag(index));
+    std::string output;
+    if (worker && worker->live_output) output = worker->live_output->copy();
+    if (worker) abandon_worker(std::move(*worker));
+    std::optional<Duration> exec_time;
+    if (options_.report_thresholds) exec_time = in_process_timeout_->limit;
+    return {index, test, TestOutcome::failed_with_message(timed_out_message(*in_process_timeout_)), exec_time,
+            std::move(output)};
+  }
+
+  // Hands the result to every observer, then counts it.
+  IoError finish(TestCompletion completion) {
+    if (IoError error = each_observer(
+            [&](RunObserver& observer) { return observer.test_finished(completion, summary_); })) {
+      return error;
+    }
+    summary_.record(completion.descriptor, completion.outcome, std::move(completion.output));
+    return {};
+  }
+
+  IoError serial_loop(const std::vector<TestDescriptor>& tests, bool& stopped) {
+    for (std::size_t index = 0; index < tests.size(); ++index) {
+      if (IoError error = started(index, tests[index])) return error;
+      const auto limit = time_limit_from_now();
+      std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
+      std::optional<TestCompletion> arrived = context_.clock.wait(*queue_, limit);
+      if (!arrived) {
+        stopped = true;
+        return finish(end_timed_out_test(index, tests[index], std::move(worker)));
+      }
+      TestCompletion completion = std::move(*arrived);
+      join_worker(worker, completion);
+      stopped = stops_run(completion);
+      if (IoError error = finish(std::move(completion))) return error;
+      if (stopped) return {};
+    }
+    return {};
+  }
+
+  using RunningWorkers = std::map<std::size_t, std::optional<WorkerHandle>>;
+
+  // Start tests, wait on the deadline queue, judge what came, hand it on.
+  IoError parallel_loop(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
+    RunningWorkers running;
+    DeadlineQueue deadlines;
+    const auto is_running = [&](std::size_t index) { return running.contains(index); };
+    std::size_t next = 0;
+    IoError error;
+    while (!error && !stopped && (next < tests.size() || !running.empty())) {
+      while (!error && running.size() < threads && next < tests.size()) {
+        error = start(next++, tests, running, deadlines);
+      }
+      if (error) break;
+      std::optional<TestCompletion> completion = context_.clock.wait(*queue_, deadlines.next(is_running));
+      std::optional<std::size_t> over_limit;
+      error = judge_deadlines(tests, deadlines.take_due(context_.clock.now(), is_running),
+                              completion.has_value(), deadlines, over_limit);
+      if (error) break;
+      if (over_limit) {
+        stopped = true;
+        error =
+            finish(end_timed_out_test(*over_limit, tests[*over_limit], take_worker(running, *over_limit)));
+      } else if (completion) {
+        std::optional<WorkerHandle> worker = take_worker(running, completion->index);
+        join_worker(worker, *completion);
+        stopped = stops_run(*completion);
+        error = finish(std::move(*completion));
+      }
+    }
+    // Tests still running after fail-fast or an output error are left behind.
+    for (auto& [index, worker] : running) {
+      if (worker) abandon_worker(std::move(*worker));
+    }
+    return error;
+  }
+
+  // Reports the start, launches the test and enters its notice and time limit.
+  IoError start(std::size_t index, const std::vector<TestDescriptor>& tests, RunningWorkers& running,
+                DeadlineQueue& deadlines) {
+    const auto now = context_.clock.now();
+    if (IoError error = started(index, tests[index])) return error;
+    running.emplace(index, launch(index, tests[index], force_ignore()));
+    deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
+    if (in_process_timeout_)
+      deadlines.add({now + in_process_timeout_->limit, Deadline::Kind::TimeLimit, index});
+    return {};
+  }
+
+  // Gives the notices that came due. A test over its time limit ends the run,
+  // unless a completion arrived first: its limit is then judged again later.
+  IoError judge_deadlines(const std::vector<TestDescriptor>& tests, const std::vector<Deadline>& due,
+                          bool completion_arrived, DeadlineQueue& deadlines,
+                          std::optional<std::size_t>& over_limit) {
+    for (const Deadline& deadline : due) {
+      if (deadline.kind == Deadline::Kind::Notice) {
+        const TestDescriptor& test = tests[deadline.index];
+        if (IoError error =
+                each_observer([&](RunObserver& observer) { return observer.test_still_running(test); })) {
+          return error;
+        }
+      } else if (completion_arrived || over_limit) {
+        deadlines.add(deadline);
+      } else {
+        over_limit = deadline.index;
+      }
+    }
+    return {};
+  }
+
+  static std::optional<WorkerHandle> take_worker(RunningWorkers& running, std::size_t index) {
+    auto entry = running.find(index);
+    std::optional<WorkerHandle> worker = std::move(entry->second);
+    running.erase(entry);
+    return worker;
+  }
+
+  const RunOptions& options_;
+  RunContext& context_;
+  std::span<RunObserver* const> observers_;
+  RunSummary& summary_;
+  std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
+  WorkerSettings worker_settings_ = WorkerSettings::from(options_);
+  std::optional<TestTimeout> in_process_timeout_;
+};
+
+}  // namespace runner

@@ -1,0 +1,179 @@
+#include "runner/recovery/dying_run.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "platform/cleanup.h"
+#include "platform/fatal_signals.h"
+#include "platform/output_stream.h"
+#include "runner/core/capture.h"
+#include "runner/core/exit_status.h"
+#include "runner/recovery/running_tests.h"
+#include "runner/reports/report_files.h"
+
+namespace runner {
+namespace {
+
+thread_local const TestDescriptor* current_test = nullptr;
+
+struct WatchedRun {
+  std::mutex mutex;
+  std::map<std::size_t, TestDescriptor> running;
+  RunSummary counts;  // counts only: no lists of results
+};
+
+std::atomic<WatchedRun*> watched{nullptr};
+
+RunSummary counts_of(const RunSummary& summary) {
+  RunSummary counts;
+  counts.total = summary.total;
+  counts.passed = summary.passed;
+  counts.failed = summary.failed;
+  counts.ignored = summary.ignored;
+  counts.filtered_out = summary.filtered_out;
+  counts.measured = summary.measured;
+  return counts;
+}
+
+void on_fatal(const std::string& ending) {
+  complete_reports_of_dying_run(ending);
+}
+
+std::atomic<bool> run_in_progress{false};
+
+// `call`: "exit()" or "quick_exit()", which end the process through different lists of hooks.
+void end_exit_during_run(const std::string& call) {
+  if (!run_in_progress.load()) return;
+  if (dying_run_watched()) {
+    complete_reports_of_dying_run(call + " called during the test");
+  } else {
+    const std::string who =
+        current_test != nullptr ? "the test `" + std::string(current_test->name) + "`" : "a test";
+    (void)platform::standard_error().write("error: " + who + " called " + call + " during the run\n");
+  }
+  platform::end_all_children_and_remove_temp_dirs();
+  std::_Exit(kFailureExitStatus);
+}
+
+void on_exit_during_run() {
+  end_exit_during_run("exit()");
+}
+
+// A C library without quick_exit (mingw-w64 over msvcrt) leaves a test nothing to call.
+#if !defined(__GLIBCXX__) || defined(_GLIBCXX_HAVE_AT_QUICK_EXIT)
+#define ITEST_HAS_QUICK_EXIT 1
+void on_quick_exit_during_run() {
+  end_exit_during_run("quick_exit()");
+}
+#endif
+
+}  // namespace
+
+DyingRunWatch::DyingRunWatch() {
+  static std::once_flag handlers;
+  std::call_once(handlers, [] { platform::on_fatal_signal(on_fatal); });
+  watched.store(new WatchedRun);
+}
+
+DyingRunWatch::~DyingRunWatch() {
+  delete watched.exchange(nullptr);
+}
+
+IoError DyingRunWatch::test_started(std::size_t index, const TestDescriptor& test,
+                                    const RunSummary& summary) {
+  WatchedRun* run = watched.load();
+  std::lock_guard lock(run->mutex);
+  run->running.emplace(index, test);
+  run->counts = counts_of(summary);
+  return {};
+}
+
+IoError DyingRunWatch::test_finished(const TestCompletion& completion, const RunSummary& before) {
+  WatchedRun* run = watched.load();
+  std::lock_guard lock(run->mutex);
+  run->running.erase(completion.index);
+  run->counts = counts_of(before);
+  run->counts.record(completion.descriptor, completion.outcome, "");
+  return {};
+}
+
+bool dying_run_watched() {
+  return watched.load() != nullptr;
+}
+
+CurrentTestScope::CurrentTestScope(const TestDescriptor& test) : previous_(current_test) {
+  current_test = &test;
+}
+
+CurrentTestScope::~CurrentTestScope() {
+  current_test = previous_;
+}
+
+ExitDuringRunGuard::ExitDuringRunGuard() {
+  static std::once_flag registered;
+  std::call_once(registered, [] {
+    std::atexit(on_exit_during_run);
+#ifdef ITEST_HAS_QUICK_EXIT
+    std::at_quick_exit(on_quick_exit_during_run);
+#endif
+  });
+  run_in_progress.store(true);
+}
+
+ExitDuringRunGuard::~ExitDuringRunGuard() {
+  run_in_progress.store(false);
+}
+
+void complete_reports_of_dying_run(std::string_view ending) {
+  WatchedRun* run = watched.load();
+  if (run == nullptr || !lock_report_writing_for_good()) return;
+  // The dying thread may hold the lock: then the state is read as it is.
+  std::unique_lock lock(run->mutex, std::try_to_lock);
+  // The test of the dying thread, or else the first still running (a thread
+  // the test started without the runner's helper).
+  std::optional<TestDescriptor> test;
+  if (current_test != nullptr) {
+    test = *current_test;
+  } else if (!run->running.empty()) {
+    test = run->running.begin()->second;
+  }
+  if (!test) return;
+  const std::string output = current_capture_target() != nullptr ? current_capture_target()->copy() : "";
+  const TestOutcome outcome =
+      TestOutcome::failed_with_message("the process ended during this test: " + std::string(ending));
+  RunSummary counts = run->counts;
+  counts.record(*test, outcome, "");
+  bool named = false;
+  complete_open_report_files([&](ReportFormatter& report) {
+    if (!named) {
+      named = true;
+      (void)platform::standard_error().write("error: the test `" + std::string(test->name) +
+                                             "` ended the run (" + std::string(ending) +
+                                             "); the report files hold it as failed\n");
+    }
+    (void)report.test_finished(*test, outcome, std::nullopt, output, run->counts);
+    (void)report.run_finished(counts);
+  });
+}
+
+std::string end_interrupted_run(std::string_view interruption) {
+  const std::string line = interrupted_line(interruption);
+  WatchedRun* run = watched.load();
+  if (run == nullptr || !lock_report_writing_for_good()) return line;
+  std::lock_guard lock(run->mutex);
+  const TestOutcome outcome = TestOutcome::failed_with_message("interrupted by " + std::string(interruption));
+  complete_open_report_files([&](ReportFormatter& report) {
+    RunSummary counts = run->counts;
+    for (const auto& [index, test] : run->running) {
+      (void)report.test_finished(test, outcome, std::nullopt, "", counts);
+      counts.record(test, outcome, "");
+    }
+    (void)report.run_finished(counts);
+  });
+  return line;
+}
+
+}  // namespace runner

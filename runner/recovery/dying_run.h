@@ -1,0 +1,68 @@
+// Report files that survive a test taking the process down. While a run with
+// report files is in progress, std::terminate and a fatal signal complete
+// those files with the test that ended the run marked failed, and standard
+// error names it; an interruption completes them with the tests it stopped
+// failed. (With isolation no test can take the process down.)
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "runner/core/events.h"
+#include "runner/core/run_observer.h"
+
+namespace runner {
+
+// Watches the run for its lifetime: tests are entered as they start and
+// counted as they finish. Only one run at a time.
+class DyingRunWatch final : public RunObserver {
+ public:
+  DyingRunWatch();
+  ~DyingRunWatch() override;
+  DyingRunWatch(const DyingRunWatch&) = delete;
+  DyingRunWatch& operator=(const DyingRunWatch&) = delete;
+
+  // `summary`: the counts so far (the planned total, the filtered-out tests).
+  IoError test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary) override;
+  IoError test_finished(const TestCompletion& completion, const RunSummary& before) override;
+};
+
+// True while a watched run is in progress: worker threads then take an
+// alternate signal stack so that a stack overflow is handled too.
+bool dying_run_watched();
+
+// Marks the calling thread as the one running `test` for its lifetime.
+class CurrentTestScope {
+ public:
+  explicit CurrentTestScope(const TestDescriptor& test);
+  ~CurrentTestScope();
+  CurrentTestScope(const CurrentTestScope&) = delete;
+  CurrentTestScope& operator=(const CurrentTestScope&) = delete;
+
+ private:
+  const TestDescriptor* previous_;
+};
+
+// While it lives, a test that calls exit() or quick_exit() ends the process with status 101
+// and a line on standard error naming it, instead of with the status it gave
+// (exit(0) would otherwise pass the run); report files being watched are
+// completed with it failed. Not in the child of an isolated run, whose parent
+// reports such an ending itself.
+class ExitDuringRunGuard {
+ public:
+  ExitDuringRunGuard();
+  ~ExitDuringRunGuard();
+  ExitDuringRunGuard(const ExitDuringRunGuard&) = delete;
+  ExitDuringRunGuard& operator=(const ExitDuringRunGuard&) = delete;
+};
+
+// For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)").
+void complete_reports_of_dying_run(std::string_view ending);
+
+// For a run interrupted by `interruption` ("SIGINT", "Ctrl-C"): completes the report files
+// being watched with every test still running failed ("interrupted by SIGINT"), and gives the
+// line that names those tests for standard error.
+std::string end_interrupted_run(std::string_view interruption);
+
+}  // namespace runner

@@ -1,0 +1,45 @@
+// The child side of process isolation: the program re-run for one test.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "runner/core/descriptor.h"
+#include "runner/core/run_options.h"
+#include "runner/core/settings.h"
+
+namespace runner {
+
+// Set by the parent for its children only; never shown to users.
+namespace setting {
+inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
+inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";
+inline constexpr std::string_view kIsolatedHintShown = "ITEST_ISOLATED_CHILD_HINT_SHOWN";
+inline constexpr std::string_view kIsolatedToken = "ITEST_ISOLATED_CHILD_TOKEN";
+}  // namespace setting
+
+struct IsolatedChildRequest {
+  std::string test_name;
+  std::string record_path;
+  bool backtrace_hint_shown = false;
+  // The parent hands the token of its settings over through the child's standard input too,
+  // which settings made by hand cannot: only then does the child act.
+  bool set_up_by_parent = false;
+};
+
+// The error line's text for a request that its parent did not set up.
+std::string request_not_from_parent_message();
+
+// Present when this process is the child of an isolated run; the request's
+// settings are then removed from the process environment, and standard input
+// is read to its end for the token.
+std::optional<IsolatedChildRequest> take_isolated_child_request(const Environment& env);
+
+// Runs the one test on a worker thread named after it, its output written
+// straight to standard output and error as it is printed, then leaves the
+// record for the parent and ends the process.
+[[noreturn]] void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,
+                                     const IsolatedChildRequest& request);
+
+}  // namespace runner

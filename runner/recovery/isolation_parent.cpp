@@ -1,0 +1,118 @@
+#include "runner/recovery/isolation_parent.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "platform/environment.h"
+#include "platform/files.h"
+#include "platform/output_stream.h"
+#include "platform/process.h"
+#include "runner/core/panic.h"
+#include "runner/recovery/isolation_child.h"
+#include "runner/recovery/isolation_record.h"
+
+namespace runner {
+namespace {
+
+// The record file's bytes; empty when the child left none.
+std::string take_record(const std::string& path) {
+  std::string bytes;
+  {
+    const std::u8string name(path.begin(), path.end());
+    std::ifstream file(std::filesystem::path(name), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  std::error_code ignored;
+  std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
+  return bytes;
+}
+
+// How a child that left no record ended.
+std::string ending_message(const platform::RunResult& run) {
+  if (run.crashed()) return "test process ended by " + platform::describe_ending(run);
+  return "test process exited with " + platform::describe_ending(run) + " before reporting a result";
+}
+
+}  // namespace
+
+platform::Result<std::shared_ptr<const IsolatedChildren>> IsolatedChildren::create(
+    const RunOptions& options, std::optional<TestTimeout> timeout) {
+  auto program = platform::current_executable_path();
+  if (!program.ok()) return program.error();
+  auto arguments = platform::command_line_arguments();
+  if (!arguments.ok()) return arguments.error();
+  auto records = platform::create_temp_dir();
+  if (!records.ok()) return records.error();
+  std::vector<std::string> args(arguments.value().begin() + 1, arguments.value().end());
+  return std::shared_ptr<const IsolatedChildren>(std::make_shared<IsolatedChildren>(
+      std::move(program.value()), std::move(args), std::move(records.value()), options, std::move(timeout)));
+}
+
+std::string IsolatedChildren::new_token() {
+  std::random_device random;
+  std::string token;
+  for (int i = 0; i < 4; ++i) {
+    char part[9];
+    std::snprintf(part, sizeof part, "%08x", static_cast<unsigned>(random()));
+    token += part;
+  }
+  return token;
+}
+
+TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
+                                     const TestDescriptor& test) const {
+  const std::string record_path =
+      platform::join_path(records_.path(), std::to_string(index) + "-" + std::to_string(attempt));
+  platform::Command command;
+  command.program = program_;
+  command.args = args_;
+  command.env(std::string(setting::kIsolatedTest), std::string(test.name));
+  command.env(std::string(setting::kIsolatedRecord), record_path);
+  command.env(std::string(setting::kIsolatedToken), token_);
+  command.stdin_bytes = token_;
+  if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
+  command.merge_output = true;
+  if (timeout_) command.time_limit = timeout_->limit;
+  // A child at the time limit ends its own tools and removes its homes when asked to end.
+  command.grace_at_time_limit = std::chrono::milliseconds(500);
+  // The child's temporary folders go into one of its own, which is removed however it ended:
+  // a child ended at the time limit cannot remove what it made.
+  const std::string temp_dir = record_path + "-tmp";
+  if (platform::create_dir_all(temp_dir).ok()) command.env("TEST_TMPDIR", temp_dir);
+
+  const auto start = std::chrono::steady_clock::now();
+  auto collected = platform::run_and_collect(command);
+  platform::remove_tree(temp_dir);
+  std::optional<Duration> elapsed;
+  if (measure_time_) elapsed = std::chrono::steady_clock::now() - start;
+  if (!collected.ok()) {
+    return {
+        index,
+        test,
+        TestOutcome::failed_with_message("test process could not be started: " + collected.error().message),
+        elapsed,
+        {}};
+  }
+  platform::RunResult& run = collected.value();
+  std::string output = std::move(run.stdout_bytes);
+  if (forward_output_) {
+    (void)platform::standard_output().write(output);
+    output.clear();
+  }
+  const std::string record_bytes = take_record(record_path);
+  if (run.timed_out) {
+    return {index, test, TestOutcome::failed_with_message(timed_out_message(*timeout_)), elapsed,
+            std::move(output)};
+  }
+  if (auto record = decode_child_record(record_bytes)) {
+    if (record->backtrace_hint_shown) mark_backtrace_hint_shown();
+    return {index, test, std::move(record->outcome), record->exec_time, std::move(output)};
+  }
+  return {index, test, TestOutcome::failed_with_message(ending_message(run)), elapsed, std::move(output)};
+}
+
+}  // namespace runner
