@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,7 +25,7 @@
 
 namespace {
 
-using Here = std::source_location;
+using Here = itest::SourceLocation;
 
 // Aborts with the text that `message()` produces unless `condition` holds.
 // The text is only built when the check fails.

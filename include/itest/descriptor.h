@@ -32,14 +32,28 @@ struct PanicExpectation {
 using TestFunction = TestResult (*)();
 using BenchmarkFunction = TestResult (*)(BenchTimer&);
 
+// A body with state (captures, a function object, a table's case) is called
+// with the state its registration keeps; `timer` is null for a test.
+using StatefulFunction = TestResult (*)(void* state, BenchTimer* timer);
+
 struct RunFunction {
   enum class Kind : std::uint8_t { Test = 0, Benchmark = 1 };
   Kind kind = Kind::Test;
   TestFunction test = nullptr;
   BenchmarkFunction benchmark = nullptr;
+  StatefulFunction stateful = nullptr;
+  void* state = nullptr;
 
   static constexpr RunFunction of_test(TestFunction fn) { return {Kind::Test, fn, nullptr}; }
   static constexpr RunFunction of_benchmark(BenchmarkFunction fn) { return {Kind::Benchmark, nullptr, fn}; }
+  static constexpr RunFunction of_stateful(Kind kind, StatefulFunction fn, void* state) {
+    return {kind, nullptr, nullptr, fn, state};
+  }
+
+  TestResult call_test() const { return stateful ? stateful(state, nullptr) : test(); }
+  TestResult call_benchmark(BenchTimer& timer) const {
+    return stateful ? stateful(state, &timer) : benchmark(timer);
+  }
 };
 
 // Every text is a view of storage that lives as long as the process (a

@@ -17,12 +17,14 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "itest/bench_timer.h"
 #include "itest/descriptor.h"
+#include "itest/expectations.h"
+#include "itest/source_location.h"
 #include "itest/test_result.h"
 
 namespace itest {
@@ -77,8 +79,7 @@ constexpr Attributes kind(TestKind kind) {
 // Holds one registered test for the life of the program.
 class Registration {
  public:
-  Registration(std::string_view name, RunFunction run, const Attributes& attributes,
-               std::source_location where);
+  Registration(std::string_view name, RunFunction run, const Attributes& attributes, SourceLocation where);
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 
@@ -92,34 +93,114 @@ class Registration {
 
 namespace detail {
 
-// A plain function pointer for the body: a body without captures is rebuilt
-// from its type alone, so the runner needs no storage per test.
-template <class Body>
-constexpr TestFunction test_function(Body body) {
-  if constexpr (std::is_convertible_v<Body, TestFunction>) {
-    return body;
+// What a body returns, as a result: nothing is success.
+template <class Call>
+TestResult result_of(Call&& call) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Call>>) {
+    std::forward<Call>(call)();
+    return TestResult::success();
   } else {
-    static_assert(std::is_empty_v<Body> && std::is_default_constructible_v<Body>,
-                  "a test body is a lambda without captures or a function returning itest::TestResult");
-    return []() -> TestResult {
-      Body{}();
-      return TestResult::success();
+    return std::forward<Call>(call)();
+  }
+}
+
+// The T of a body that takes one `T&` (a fixture), void for any other body.
+template <class Signature>
+struct FixtureParameter {
+  using type = void;
+};
+template <class R, class T>
+struct FixtureParameter<R (*)(T&)> {
+  using type = T;
+};
+template <class C, class R, class T>
+struct FixtureParameter<R (C::*)(T&)> {
+  using type = T;
+};
+template <class C, class R, class T>
+struct FixtureParameter<R (C::*)(T&) const> {
+  using type = T;
+};
+template <class Body>
+auto fixture_of() {
+  if constexpr (requires { &Body::operator(); }) {
+    return FixtureParameter<decltype(&Body::operator())>{};
+  } else {
+    return FixtureParameter<Body>{};
+  }
+}
+template <class Body>
+using FixtureOf = typename decltype(fixture_of<Body>())::type;
+
+// Calls a test body: with nothing, or with a fresh fixture that lives for
+// this call only (set up by its constructor, torn down by its destructor,
+// also when the body fails).
+template <class Body>
+TestResult call_test_body(Body& body) {
+  if constexpr (std::is_invocable_v<Body&>) {
+    auto call = [&] { return result_of(body); };
+    return run_with_expectations(call);
+  } else {
+    using Fixture = FixtureOf<Body>;
+    static_assert(
+        !std::is_void_v<Fixture> && !std::is_const_v<Fixture> && std::is_default_constructible_v<Fixture>,
+        "a test body takes nothing, or one `T&` for a default-constructible fixture T");
+    auto call = [&] {
+      Fixture fixture;
+      return result_of([&] { return body(fixture); });
     };
+    return run_with_expectations(call);
   }
 }
 
 template <class Body>
-constexpr BenchmarkFunction benchmark_function(Body body) {
-  if constexpr (std::is_convertible_v<Body, BenchmarkFunction>) {
-    return body;
+TestResult call_benchmark_body(Body& body, BenchTimer& timer) {
+  static_assert(std::is_invocable_v<Body&, BenchTimer&>, "a benchmark body takes itest::BenchTimer&");
+  auto call = [&] { return result_of([&] { return body(timer); }); };
+  return run_with_expectations(call);
+}
+
+// A body without state is rebuilt from its type alone, so the runner needs
+// no storage for it; a body with state (captures, a function object) is kept
+// for the life of the program and called through its registration.
+template <class Body>
+inline constexpr bool kStateless = std::is_empty_v<Body>&& std::is_default_constructible_v<Body>;
+
+template <class Body>
+RunFunction test_run_function(Body&& body) {
+  using Kept = std::decay_t<Body>;
+  if constexpr (std::is_convertible_v<Kept, TestFunction> && !std::is_empty_v<Kept>) {
+    return RunFunction::of_test(body);
+  } else if constexpr (kStateless<Kept>) {
+    return RunFunction::of_test([]() -> TestResult {
+      Kept kept{};
+      return call_test_body(kept);
+    });
   } else {
-    static_assert(std::is_empty_v<Body> && std::is_default_constructible_v<Body>,
-                  "a benchmark body is a lambda without captures taking itest::BenchTimer&, or a function "
-                  "returning itest::TestResult");
-    return [](BenchTimer& timer) -> TestResult {
-      Body{}(timer);
-      return TestResult::success();
-    };
+    return RunFunction::of_stateful(
+        RunFunction::Kind::Test,
+        [](void* state, BenchTimer*) -> TestResult { return call_test_body(*static_cast<Kept*>(state)); },
+        new Kept(std::forward<Body>(body)));
+  }
+}
+
+template <class Body>
+RunFunction benchmark_run_function(Body&& body) {
+  using Kept = std::decay_t<Body>;
+  if constexpr (std::is_convertible_v<Kept, BenchmarkFunction> && !std::is_empty_v<Kept>) {
+    return RunFunction::of_benchmark(body);
+  } else if constexpr (kStateless<Kept>) {
+    return RunFunction::of_benchmark([](BenchTimer& timer) -> TestResult {
+      Kept kept{};
+      return call_benchmark_body(kept, timer);
+    });
+  } else {
+    return RunFunction::of_stateful(
+        RunFunction::Kind::Benchmark,
+        [](void* state, BenchTimer* timer) -> TestResult {
+          return call_benchmark_body(*static_cast<Kept*>(state), *timer);
+        },
+        new Kept(std::forward<Body>(body)));
   }
 }
 
@@ -127,16 +208,16 @@ constexpr BenchmarkFunction benchmark_function(Body body) {
 
 // Registers a test; keep the result in a namespace-scope constant.
 template <class Body>
-[[nodiscard]] Registration test(std::string_view name, Body body, const Attributes& attributes = {},
-                                std::source_location where = std::source_location::current()) {
-  return Registration(name, RunFunction::of_test(detail::test_function(body)), attributes, where);
+[[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes = {},
+                                SourceLocation where = SourceLocation::current()) {
+  return Registration(name, detail::test_run_function(std::forward<Body>(body)), attributes, where);
 }
 
 // Registers a benchmark: measured with --bench, run once as a test otherwise.
 template <class Body>
-[[nodiscard]] Registration benchmark(std::string_view name, Body body, const Attributes& attributes = {},
-                                     std::source_location where = std::source_location::current()) {
-  return Registration(name, RunFunction::of_benchmark(detail::benchmark_function(body)), attributes, where);
+[[nodiscard]] Registration benchmark(std::string_view name, Body&& body, const Attributes& attributes = {},
+                                     SourceLocation where = SourceLocation::current()) {
+  return Registration(name, detail::benchmark_run_function(std::forward<Body>(body)), attributes, where);
 }
 
 }  // namespace itest

@@ -24,8 +24,8 @@ constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
 thread_local std::vector<std::function<void()>>* exit_actions = nullptr;
 
 TestResult call_run_function(const TestDescriptor& test) {
-  if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run.benchmark);
-  return test.run.test();
+  if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run);
+  return test.run.call_test();
 }
 
 // Every attempt of one test, in a child process or on the calling thread.

@@ -103,7 +103,7 @@ TEST(Checks, PassingChecksDoNotPanic) {
 TEST(Checks, RecordTheCallersPosition) {
   std::uint_least32_t line = 0;
   try {
-    line = std::source_location::current().line() + 1;
+    line = itest::SourceLocation::current().line() + 1;
     itest::check_eq(1, 2);
   } catch (const itest::Panic& panic) {
     EXPECT_EQ(panic.location().line(), line);

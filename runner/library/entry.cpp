@@ -19,6 +19,7 @@
 #include "runner/execution/panic.h"
 #include "runner/execution/running_tests.h"
 #include "runner/execution/terminate_hook.h"
+#include "runner/library/shared.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/report_files.h"
 #include "runner/selection/listing.h"
@@ -80,6 +81,8 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   context.isolation = std::get<IsolationSettings>(isolation);
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
+  // Workers that fail-fast abandoned may still use them.
+  if (verdict.success || !options.fail_fast) release_shared_resources();
   if (verdict.error) {
     files.files.clear();  // removes the unfinished documents
     fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());

@@ -68,7 +68,7 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
 namespace itest {
 
 Registration::Registration(std::string_view name, RunFunction run, const Attributes& attributes,
-                           std::source_location where) {
+                           itest::SourceLocation where) {
   descriptor_.name = runner::kept_text(name);
   descriptor_.ignore = attributes.ignore.value_or(false);
   if (attributes.ignore_message) descriptor_.ignore_message = runner::kept_text(*attributes.ignore_message);
