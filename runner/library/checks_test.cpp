@@ -128,7 +128,13 @@ TEST(Checks, RecordTheCallersPosition) {
     itest::check_eq(1, 2);
   } catch (const itest::Panic& panic) {
     EXPECT_EQ(panic.location().line(), line);
+    // The column of the call's `(` where the standard library gives the
+    // position; Clang's builtin gives the column where the call starts.
+#if defined(__cpp_lib_source_location)
     EXPECT_EQ(panic.location().column(), 20u);
+#else
+    EXPECT_EQ(panic.location().column(), 5u);
+#endif
   }
   EXPECT_NE(line, 0u);
 }
