@@ -110,4 +110,36 @@ TEST(Writing, ChecksShowWhatFailed) {
   }
 }
 
+TEST(Writing, ASkippedTestIsReportedIgnoredWithItsReasonInEveryFormat) {
+  struct Case {
+    const char* format;
+    std::vector<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"pretty",
+       {"test skip::missing_resource ... ignored, no printer attached\n", "0 passed; 0 failed; 1 ignored"}},
+      {"terse",
+       {"i\n", "0 passed; 0 failed; 1 ignored",
+        "test: skip::missing_resource, ignore_message: no printer attached\n"}},
+      {"json",
+       {R"({ "type": "test", "name": "skip::missing_resource", "event": "ignored", "message": "no printer attached" })",
+        R"("passed": 0, "failed": 0, "ignored": 1,)"}},
+      {"junit",
+       {R"(failures="0" tests="1" skipped="1" >)",
+        R"(<testcase classname="skip" name="missing_resource" time="0"><skipped message="no printer attached"/></testcase>)"}},
+  };
+  for (const Case& c : cases) {
+    const auto run =
+        run_program(WRITING_TESTS_PATH, {"-Zunstable-options", "--format", c.format, "skip::missing"},
+                    {{"ITEST_UNSTABLE", "1"}});
+    EXPECT_EQ(run.exit_code, 0u) << c.format;
+    EXPECT_TRUE(contains_in_order(run.stdout_bytes, c.shown)) << c.format << "\n" << run.stdout_bytes;
+  }
+  // A test cannot skip away a failure it has already recorded.
+  const auto late = run_program(WRITING_TESTS_PATH, {"--exact", "skip::after_a_failed_expectation"});
+  EXPECT_EQ(late.exit_code, 101u);
+  EXPECT_TRUE(contains_in_order(late.stdout_bytes,
+                                {"... FAILED", "left: 1\n right: 2", "0 passed; 1 failed; 0 ignored"}));
+}
+
 }  // namespace

@@ -9,5 +9,6 @@
 #include "itest/registration.h"
 #include "itest/run.h"
 #include "itest/shared.h"
+#include "itest/skip.h"
 #include "itest/test_result.h"
 #include "itest/threads.h"

@@ -19,6 +19,12 @@
 namespace runner {
 namespace {
 
+// Kept for as long as the reports may show it.
+std::string_view kept_skip_reason(std::string reason) {
+  static std::deque<std::string> reasons;  // grows without moving its elements
+  return reasons.emplace_back(std::move(reason));
+}
+
 IoError to_io_error(const platform::OsError& error) {
   return {error.code, std::system_category()};
 }
@@ -101,6 +107,10 @@ class Run {
 
   // Writes the log line, hands the result to the report, then counts it.
   IoError finish(TestCompletion completion) {
+    // A test that skipped itself shows its reason where an ignored test shows its own.
+    if (completion.outcome.kind == TestOutcome::Kind::Ignored && !completion.outcome.message.empty()) {
+      completion.descriptor.ignore_message = kept_skip_reason(completion.outcome.message);
+    }
     if (summary_.log != nullptr) {
       auto line = run_log_line(completion.descriptor, completion.outcome, completion.exec_time);
       if (IoError error = summary_.log->write_line(line)) return error;

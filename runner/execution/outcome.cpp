@@ -1,5 +1,6 @@
 #include "runner/execution/outcome.h"
 
+#include "itest/skip.h"
 #include "runner/execution/capture.h"
 #include "runner/reports/text.h"
 
@@ -44,6 +45,8 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
     if (result.passed()) return TestEnding::success();
     print_to_thread_stderr("Error: " + result.message() + "\n");
     return TestEnding::panicked(text_payload(result.message()));
+  } catch (const itest::Skipped& skipped) {
+    return TestEnding::skipped(skipped.reason());
   } catch (...) {
     PanicPayload payload = current_panic_payload();
     print_to_thread_stderr(panic_report(payload));
@@ -54,6 +57,7 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<TimeLimitOptions>& time_limits,
                           std::optional<Duration> exec_time) {
+  if (ending.skip_reason) return TestOutcome::skipped(*ending.skip_reason);
   if (auto failure = expectation_failure(test, ending)) return std::move(*failure);
   if (time_limits && time_limits->ensure && exec_time && reaches_critical(*time_limits, test, *exec_time)) {
     return TestOutcome::time_limit_exceeded();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "itest/context.h"
+#include "itest/skip.h"
 #include "runner/execution/panic.h"
 
 namespace itest::detail {
@@ -61,6 +62,9 @@ TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
   } catch (const Panic& panic) {
     if (failures.empty()) throw;
     failures.push_back({panic.message(), panic.location()});
+  } catch (const Skipped&) {
+    // A test that has already failed cannot take it back.
+    if (failures.empty()) throw;
   }
   if (failures.empty()) return result;
   if (!result.passed()) failures.push_back({result.message(), failures.back().where});
