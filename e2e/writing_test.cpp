@@ -142,4 +142,52 @@ TEST(Writing, ASkippedTestIsReportedIgnoredWithItsReasonInEveryFormat) {
                                 {"... FAILED", "left: 1\n right: 2", "0 passed; 1 failed; 0 ignored"}));
 }
 
+TEST(Writing, DeathTestsPassOnlyWhenTheirChildEndsAsExpectedInEveryMode) {
+  const std::vector<std::string> shown = {
+      "test death::aborts ... ok\n",
+      "test death::exits ... ok\n",
+      "test death::lives_on ... FAILED\n",
+      "test death::wrong_status ... FAILED\n",
+      "test death::wrong_text ... FAILED\n",
+      "note: expected the test process to crash, but the test ran to its end\n",
+      "note: expected the test process to exit with status 3, it ended by status 4\n",
+      "note: expected the test process to crash printing \"never printed\", its output does not contain it\n",
+      "2 passed; 3 failed",
+  };
+  for (const char* mode : {"thread", "process"}) {
+    const auto run =
+        run_program(WRITING_TESTS_PATH, {"--test-threads", "1", "death::"}, {{"ITEST_ISOLATION", mode}});
+    EXPECT_EQ(run.exit_code, 101u) << mode;
+    EXPECT_TRUE(contains_in_order(run.stdout_bytes, shown)) << mode << "\n" << run.stdout_bytes;
+  }
+}
+
+TEST(Writing, PerTestSettingsOverrideTheRunsAndAreListedForDiscovery) {
+  const auto run =
+      run_program(WRITING_TESTS_PATH, {"--test-threads", "1", "limits::"}, {{"ITEST_RETRIES", "0"}});
+  EXPECT_EQ(run.exit_code, 101u);
+  EXPECT_TRUE(contains_in_order(
+      run.stdout_bytes,
+      {"test limits::flaky ... ok (flaky, passed on attempt 2)\n", "test limits::hangs ... FAILED\n",
+       "test limits::isolated_crash ... FAILED\n", "note: test timed out after 0.5 s\n",
+       "note: test process ended by signal", "1 passed; 2 failed"}))
+      << run.stdout_bytes;
+
+  const auto listed =
+      run_program(WRITING_TESTS_PATH, {"-Zunstable-options", "--format", "json", "--list", "limits::"},
+                  {{"ITEST_UNSTABLE", "1"}, {"ITEST_LIST_TEST_KIND", "1"}});
+  EXPECT_EQ(listed.exit_code, 0u);
+  EXPECT_TRUE(contains_in_order(
+      listed.stdout_bytes,
+      {R"("name": "limits::flaky")", R"("test_kind": "unit", "retries": 1 })", R"("name": "limits::hangs")",
+       R"("test_kind": "unit", "timeout": 0.5 })", R"("name": "limits::isolated_crash")",
+       R"("test_kind": "integration", "isolated": true })"}))
+      << listed.stdout_bytes;
+  // Without the discovery setting the listing stays as it always was.
+  const auto plain =
+      run_program(WRITING_TESTS_PATH, {"-Zunstable-options", "--format", "json", "--list", "limits::"},
+                  {{"ITEST_UNSTABLE", "1"}});
+  EXPECT_EQ(plain.stdout_bytes.find("timeout"), std::string::npos) << plain.stdout_bytes;
+}
+
 }  // namespace

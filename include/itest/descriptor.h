@@ -29,6 +29,16 @@ struct PanicExpectation {
   }
 };
 
+// How a death test must end its own child process: by crashing (a signal
+// or abort; on Windows an exception code) or by exiting with a status, with
+// `output_text` (when not empty) in what it printed.
+struct DeathExpectation {
+  enum class Kind : std::uint8_t { None = 0, Crash = 1, Exit = 2 };
+  Kind kind = Kind::None;
+  int exit_code = 0;  // for Exit
+  std::string_view output_text;
+};
+
 using TestFunction = TestResult (*)();
 using BenchmarkFunction = TestResult (*)(BenchTimer&);
 
@@ -73,6 +83,11 @@ struct TestDescriptor {
   bool compile_only = false;
   TestKind kind = TestKind::Unknown;
   RunFunction run;
+  // Overrides of the run's settings for this test alone.
+  std::optional<double> timeout_seconds;
+  std::optional<std::uint32_t> retries;
+  bool isolated = false;  // in a child process of its own, also in thread mode
+  DeathExpectation death;
 };
 
 }  // namespace itest

@@ -16,6 +16,7 @@
 // by name and refuses a name registered twice.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -36,12 +37,20 @@ struct Attributes {
   std::optional<std::string_view> ignore_message;
   std::optional<PanicExpectation> panic_expectation;
   std::optional<TestKind> kind;
+  std::optional<double> timeout_seconds;
+  std::optional<std::uint32_t> retries;
+  std::optional<bool> isolated;
+  std::optional<DeathExpectation> death;
 
   friend constexpr Attributes operator|(Attributes left, const Attributes& right) {
     if (right.ignore) left.ignore = right.ignore;
     if (right.ignore_message) left.ignore_message = right.ignore_message;
     if (right.panic_expectation) left.panic_expectation = right.panic_expectation;
     if (right.kind) left.kind = right.kind;
+    if (right.timeout_seconds) left.timeout_seconds = right.timeout_seconds;
+    if (right.retries) left.retries = right.retries;
+    if (right.isolated) left.isolated = right.isolated;
+    if (right.death) left.death = right.death;
     return left;
   }
 };
@@ -73,6 +82,40 @@ constexpr Attributes should_panic(std::string_view text) {
 constexpr Attributes kind(TestKind kind) {
   Attributes attributes;
   attributes.kind = kind;
+  return attributes;
+}
+
+// A time limit for this test, in seconds: it runs in a child process of its
+// own that is ended at the limit (also when the run uses threads), and CTest
+// discovery gives the test this TIMEOUT.
+constexpr Attributes timeout(double seconds) {
+  Attributes attributes;
+  attributes.timeout_seconds = seconds;
+  return attributes;
+}
+// Reruns of this test when it fails, instead of the run's.
+constexpr Attributes retries(std::uint32_t reruns) {
+  Attributes attributes;
+  attributes.retries = reruns;
+  return attributes;
+}
+// Runs this test in a child process of its own, also when the run uses threads.
+constexpr Attributes isolated() {
+  Attributes attributes;
+  attributes.isolated = true;
+  return attributes;
+}
+// Death tests: run in a child process of their own, they pass only when it
+// crashes (a signal or abort; on Windows an exception code) or exits with
+// `code`, and, with a text, printed it.
+constexpr Attributes expect_crash(std::string_view text = {}) {
+  Attributes attributes;
+  attributes.death = DeathExpectation{DeathExpectation::Kind::Crash, 0, text};
+  return attributes;
+}
+constexpr Attributes expect_exit(int code, std::string_view text = {}) {
+  Attributes attributes;
+  attributes.death = DeathExpectation{DeathExpectation::Kind::Exit, code, text};
   return attributes;
 }
 

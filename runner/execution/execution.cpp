@@ -1,5 +1,6 @@
 #include "runner/execution/execution.h"
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
@@ -47,9 +48,11 @@ std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
 class Run {
  public:
   Run(const RunOptions& options, RunContext& context, ReportFormatter& report, RunSummary& summary,
-      std::shared_ptr<const IsolatedChildren> isolation, DyingRunWatch* watch)
+      std::shared_ptr<const IsolatedChildren> isolation,
+      std::shared_ptr<const IsolatedChildren> isolation_on_request, DyingRunWatch* watch)
       : options_(options), context_(context), report_(report), summary_(summary), watch_(watch) {
     worker_settings_.retries = context.isolation.retries;
+    worker_settings_.isolation_on_request = std::move(isolation_on_request);
     // A child ends at the time limit by itself; in this process the run loop watches it.
     if (isolation) {
       worker_settings_.isolation = std::move(isolation);
@@ -86,8 +89,9 @@ class Run {
     return launch_test(options_, worker_settings_, ignore, index, test, queue_);
   }
 
-  std::optional<RunClock::TimePoint> time_limit_from_now() {
-    if (!in_process_timeout_) return std::nullopt;
+  // A test in a child process of its own is ended by its own limit there.
+  std::optional<RunClock::TimePoint> time_limit_from_now(const TestDescriptor& test) {
+    if (!in_process_timeout_ || wants_own_process(test)) return std::nullopt;
     return context_.clock.now() + in_process_timeout_->limit;
   }
 
@@ -127,7 +131,7 @@ class Run {
   IoError serial_loop(const std::vector<TestDescriptor>& tests, bool& stopped) {
     for (std::size_t index = 0; index < tests.size(); ++index) {
       if (IoError error = report_.test_started(tests[index])) return error;
-      const auto limit = time_limit_from_now();
+      const auto limit = time_limit_from_now(tests[index]);
       std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
       std::optional<TestCompletion> arrived = context_.clock.wait(*queue_, limit);
       if (!arrived) {
@@ -161,7 +165,7 @@ class Run {
       while (running.size() < threads && next < tests.size()) {
         const std::size_t index = next++;
         const auto due = context_.clock.now() + kLongRunningNotice;
-        const auto limit = time_limit_from_now();
+        const auto limit = time_limit_from_now(tests[index]);
         if ((error = report_.test_started(tests[index]))) break;
         running.emplace(index, launch(index, tests[index], force_ignore()));
         notices.push_back({index, due});
@@ -255,12 +259,20 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     if (!created.ok()) return {to_io_error(created.error()), false};
     isolation = std::move(created.value());
   }
+  // Made only when a selected test asks for a child process of its own.
+  std::shared_ptr<const IsolatedChildren> isolation_on_request;
+  if (!isolation && std::any_of(plan.plain_tests.begin(), plan.plain_tests.end(), wants_own_process)) {
+    auto created = IsolatedChildren::create(options, context.isolation.timeout);
+    if (!created.ok()) return {to_io_error(created.error()), false};
+    isolation_on_request = std::move(created.value());
+  }
   const std::size_t threads = thread_count(options, context);
   // A test in this process can take it down: the report files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
   if (!isolation && !context.report_files.empty()) watch.emplace();
   ExitDuringRunGuard exit_guard;
-  Run run(options, context, *report, summary, std::move(isolation), watch ? &*watch : nullptr);
+  Run run(options, context, *report, summary, std::move(isolation), std::move(isolation_on_request),
+          watch ? &*watch : nullptr);
   bool stopped = false;
   if (IoError error = run.run_plain_tests(plan.plain_tests, threads, stopped)) return {error, false};
   if (options.benchmark_mode && !stopped) {

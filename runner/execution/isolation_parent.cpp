@@ -1,5 +1,6 @@
 #include "runner/execution/isolation_parent.h"
 
+#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include "platform/files.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
+#include "runner/execution/death_expectation.h"
 #include "runner/execution/isolation_child.h"
 #include "runner/execution/isolation_record.h"
 #include "runner/execution/panic.h"
@@ -33,6 +35,17 @@ std::string take_record(const std::string& path) {
 std::string ending_message(const platform::RunResult& run) {
   if (run.crashed()) return "test process ended by " + platform::describe_ending(run);
   return "test process exited with " + platform::describe_ending(run) + " before reporting a result";
+}
+
+// The test's own time limit, else the run's.
+std::optional<TestTimeout> time_limit_of(const TestDescriptor& test,
+                                         const std::optional<TestTimeout>& run_limit) {
+  if (!test.timeout_seconds) return run_limit;
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, *test.timeout_seconds);
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(*test.timeout_seconds));
+  return TestTimeout{limit, std::string(text, written.ptr)};
 }
 
 }  // namespace
@@ -61,7 +74,8 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   command.env(std::string(setting::kIsolatedRecord), record_path);
   if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
-  if (timeout_) command.time_limit = timeout_->limit;
+  const std::optional<TestTimeout> timeout = time_limit_of(test, timeout_);
+  if (timeout) command.time_limit = timeout->limit;
 
   const auto start = std::chrono::steady_clock::now();
   auto collected = platform::run_and_collect(command);
@@ -77,16 +91,23 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   }
   platform::RunResult& run = collected.value();
   std::string output = std::move(run.stdout_bytes);
+  const std::string record_bytes = take_record(record_path);
+  std::optional<ChildRecord> record = decode_child_record(record_bytes);
+  // Judged before the output goes on: a death test may expect a text in it.
+  std::optional<TestOutcome> death_outcome;
+  if (test.death.kind != DeathExpectation::Kind::None && !run.timed_out) {
+    death_outcome = judge_death(test.death, run, record.has_value(), output);
+  }
   if (forward_output_) {
     (void)platform::standard_output().write(output);
     output.clear();
   }
-  const std::string record_bytes = take_record(record_path);
   if (run.timed_out) {
-    return {index, test, TestOutcome::failed_with_message(timed_out_message(*timeout_)), elapsed,
+    return {index, test, TestOutcome::failed_with_message(timed_out_message(*timeout)), elapsed,
             std::move(output)};
   }
-  if (auto record = decode_child_record(record_bytes)) {
+  if (death_outcome) return {index, test, std::move(*death_outcome), elapsed, std::move(output)};
+  if (record) {
     if (record->backtrace_hint_shown) mark_backtrace_hint_shown();
     return {index, test, std::move(record->outcome), record->exec_time, std::move(output)};
   }

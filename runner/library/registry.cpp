@@ -80,6 +80,13 @@ Registration::Registration(std::string_view name, RunFunction run, const Attribu
       runner::kept_text(descriptor_.panic_expectation.expected_text);
   descriptor_.kind = attributes.kind.value_or(TestKind::Unit);
   descriptor_.run = run;
+  descriptor_.timeout_seconds = attributes.timeout_seconds;
+  descriptor_.retries = attributes.retries;
+  descriptor_.isolated = attributes.isolated.value_or(false);
+  if (attributes.death) {
+    descriptor_.death = *attributes.death;
+    descriptor_.death.output_text = runner::kept_text(descriptor_.death.output_text);
+  }
   runner::registered().push_back(&descriptor_);
 }
 
