@@ -190,4 +190,11 @@ TEST(Writing, PerTestSettingsOverrideTheRunsAndAreListedForDiscovery) {
   EXPECT_EQ(plain.stdout_bytes.find("timeout"), std::string::npos) << plain.stdout_bytes;
 }
 
+TEST(Writing, ACrashInThreadModeNamesTheTestWithoutReportFiles) {
+  const auto run = run_program(WRITING_TESTS_PATH, {"--exact", "crash::aborts"});
+  EXPECT_NE(run.exit_code, 0u);
+  EXPECT_NE(run.stderr_bytes.find("error: the test `crash::aborts` ended the run ("), std::string::npos)
+      << run.stderr_bytes;
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
+#include "platform/process_ids.h"
 #include "runner/execution/capture.h"
 #include "runner/reports/report_files.h"
 
@@ -24,6 +25,14 @@ struct WatchedRun {
 
 std::atomic<WatchedRun*> watched{nullptr};
 
+// The process that runs the tests. A process a test forks inherits these
+// handlers, and must not act on the run's report files as if it were the run.
+std::atomic<std::uint64_t> run_process{0};
+
+bool in_run_process() {
+  return platform::current_process_id() == run_process.load();
+}
+
 RunSummary counts_of(const RunSummary& summary) {
   RunSummary counts;
   counts.total = summary.total;
@@ -36,14 +45,26 @@ RunSummary counts_of(const RunSummary& summary) {
 }
 
 void on_fatal(const std::string& ending) {
-  complete_reports_of_dying_run(ending);
+  if (!in_run_process()) return;
+  if (dying_run_watched()) {
+    complete_reports_of_dying_run(ending);
+  } else if (current_test != nullptr) {
+    (void)platform::standard_error().write("error: the test `" + std::string(current_test->name) +
+                                           "` ended the run (" + ending + ")\n");
+  }
+}
+
+void handle_fatal_signals() {
+  static std::once_flag handlers;
+  std::call_once(handlers, [] { platform::on_fatal_signal(on_fatal); });
+  run_process.store(platform::current_process_id());
 }
 
 constexpr int kFailureStatus = 101;
 std::atomic<bool> run_in_progress{false};
 
 void on_exit_during_run() {
-  if (!run_in_progress.load()) return;
+  if (!run_in_progress.load() || !in_run_process()) return;
   if (dying_run_watched()) {
     complete_reports_of_dying_run("exit() called during the test");
   } else {
@@ -57,8 +78,7 @@ void on_exit_during_run() {
 }  // namespace
 
 DyingRunWatch::DyingRunWatch() {
-  static std::once_flag handlers;
-  std::call_once(handlers, [] { platform::on_fatal_signal(on_fatal); });
+  handle_fatal_signals();
   watched.store(new WatchedRun);
 }
 
@@ -95,7 +115,12 @@ CurrentTestScope::~CurrentTestScope() {
 ExitDuringRunGuard::ExitDuringRunGuard() {
   static std::once_flag registered;
   std::call_once(registered, [] { std::atexit(on_exit_during_run); });
+  run_process.store(platform::current_process_id());
   run_in_progress.store(true);
+}
+
+void name_the_test_that_crashes_the_run() {
+  handle_fatal_signals();
 }
 
 ExitDuringRunGuard::~ExitDuringRunGuard() {
@@ -104,7 +129,7 @@ ExitDuringRunGuard::~ExitDuringRunGuard() {
 
 void complete_reports_of_dying_run(std::string_view ending) {
   WatchedRun* run = watched.load();
-  if (run == nullptr) return;
+  if (run == nullptr || !in_run_process()) return;
   // The dying thread may hold the lock: then the state is read as it is.
   std::unique_lock lock(run->mutex, std::try_to_lock);
   // The test of the dying thread, or else the first still running (a thread

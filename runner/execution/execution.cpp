@@ -270,6 +270,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   // A test in this process can take it down: the report files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
   if (!isolation && !context.report_files.empty()) watch.emplace();
+  if (!isolation) name_the_test_that_crashes_the_run();
   ExitDuringRunGuard exit_guard;
   Run run(options, context, *report, summary, std::move(isolation), std::move(isolation_on_request),
           watch ? &*watch : nullptr);
