@@ -84,10 +84,10 @@ struct TestDescriptor {
   TestKind kind = TestKind::Unknown;
   RunFunction run;
   // Overrides of the run's settings for this test alone.
-  std::optional<double> timeout_seconds;
-  std::optional<std::uint32_t> retries;
+  std::optional<double> timeout_seconds = std::nullopt;
+  std::optional<std::uint32_t> retries = std::nullopt;
   bool isolated = false;  // in a child process of its own, also in thread mode
-  DeathExpectation death;
+  DeathExpectation death = {};
 };
 
 }  // namespace itest

@@ -3,6 +3,8 @@
 #include <itest/itest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -80,5 +82,33 @@ const auto every_row = itest::test("checks::every row is checked", [] {
     itest::expect_le(rows[row].size(), 5);
   }
 });
+
+// Skipped at run time when what the test needs is missing: reported
+// ignored with the reason, never as passed.
+const auto large_input = itest::test("skip::a large input", [] {
+  const char* path = std::getenv("WORD_TOOLS_LARGE_INPUT");
+  if (path == nullptr) itest::skip("WORD_TOOLS_LARGE_INPUT is not set");
+  itest::check_gt(split_words(path).size(), 0);
+});
+
+// A death test: passes only when its own child process ends this way.
+const auto exits = itest::test(
+    "death::a fatal error exits with status 2",
+    [] {
+      std::cerr << "fatal: no words\n";
+      std::exit(2);
+    },
+    itest::expect_exit(2, "no words"));
+
+// Settings of one test: its own time limit (CTest discovery sets TIMEOUT)
+// and a rerun when it fails.
+const auto bounded = itest::test(
+    "limits::counts a long text in time",
+    [] {
+      std::string text;
+      for (int i = 0; i < 10000; ++i) text += "word ";
+      itest::check_eq(count_words(text).at("word"), 10000);
+    },
+    itest::timeout(10) | itest::retries(1));
 
 }  // namespace
