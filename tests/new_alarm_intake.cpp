@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "itest/source_location.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
