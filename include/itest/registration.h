@@ -16,6 +16,7 @@
 // by name and refuses a name registered twice.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -123,6 +124,7 @@ constexpr Attributes expect_exit(int code, std::string_view text = {}) {
 class Registration {
  public:
   Registration(std::string_view name, RunFunction run, const Attributes& attributes, SourceLocation where);
+  Registration(std::string_view name, RunFunction run, SourceLocation where);
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 
@@ -210,10 +212,18 @@ template <class Body>
 inline constexpr bool kStateless = std::is_empty_v<Body>&& std::is_default_constructible_v<Body>;
 
 template <class Body>
+concept ReturnsNothing = requires(Body& body) {
+  { body() } -> std::same_as<void>;
+};
+
+template <class Body>
 RunFunction test_run_function(Body&& body) {
   using Kept = std::decay_t<Body>;
   if constexpr (std::is_convertible_v<Kept, TestFunction> && !std::is_empty_v<Kept>) {
     return RunFunction::of_test(body);
+  } else if constexpr (kStateless<Kept> && ReturnsNothing<Kept>) {
+    // The common case: per test, only a function holding the body.
+    return RunFunction::of_test([]() -> TestResult { return run_void_body([] { Kept{}(); }); });
   } else if constexpr (kStateless<Kept>) {
     return RunFunction::of_test([]() -> TestResult {
       Kept kept{};
@@ -251,9 +261,15 @@ RunFunction benchmark_run_function(Body&& body) {
 
 // Registers a test; keep the result in a namespace-scope constant.
 template <class Body>
-[[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes = {},
+[[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes,
                                 SourceLocation where = SourceLocation::current()) {
   return Registration(name, detail::test_run_function(std::forward<Body>(body)), attributes, where);
+}
+// Without attributes, the call builds none: a file of many registrations stays small.
+template <class Body>
+[[nodiscard]] Registration test(std::string_view name, Body&& body,
+                                SourceLocation where = SourceLocation::current()) {
+  return Registration(name, detail::test_run_function(std::forward<Body>(body)), where);
 }
 
 // Registers a benchmark: measured with --bench, run once as a test otherwise.

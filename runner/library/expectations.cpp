@@ -74,6 +74,14 @@ TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
   panic_with_all(failures);
 }
 
+TestResult run_void_body(void (*body)()) {
+  auto call = [body] {
+    body();
+    return TestResult::success();
+  };
+  return run_with_expectations(call);
+}
+
 void check_near_values(OnFailure on_failure, double left, double right, double tolerance,
                        std::string_view what, std::string_view note, SourceLocation where) {
   const double difference = std::fabs(left - right);

@@ -90,4 +90,7 @@ Registration::Registration(std::string_view name, RunFunction run, const Attribu
   runner::registered().push_back(&descriptor_);
 }
 
+Registration::Registration(std::string_view name, RunFunction run, SourceLocation where)
+    : Registration(name, run, Attributes{}, where) {}
+
 }  // namespace itest
