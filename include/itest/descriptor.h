@@ -46,6 +46,12 @@ using BenchmarkFunction = TestResult (*)(BenchTimer&);
 // with the state its registration keeps; `timer` is null for a test.
 using StatefulFunction = TestResult (*)(void* state, BenchTimer* timer);
 
+namespace detail {
+// Calls a test's function with the failures of its expectations collected
+// (itest/expectations.h): one place for every registered and table test.
+TestResult call_collecting_expectations(TestFunction test, StatefulFunction stateful, void* state);
+}  // namespace detail
+
 struct RunFunction {
   enum class Kind : std::uint8_t { Test = 0, Benchmark = 1 };
   Kind kind = Kind::Test;
@@ -60,7 +66,7 @@ struct RunFunction {
     return {kind, nullptr, nullptr, fn, state};
   }
 
-  TestResult call_test() const { return stateful ? stateful(state, nullptr) : test(); }
+  TestResult call_test() const { return detail::call_collecting_expectations(test, stateful, state); }
   TestResult call_benchmark(BenchTimer& timer) const {
     return stateful ? stateful(state, &timer) : benchmark(timer);
   }

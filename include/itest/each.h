@@ -83,10 +83,7 @@ template <std::ranges::input_range Cases, class Body>
         RunFunction::Kind::Test,
         [](void* state, BenchTimer*) -> TestResult {
           auto& item = *static_cast<detail::TableCase<Body, Case>*>(state);
-          auto call = [&] {
-            return detail::result_of([&] { return item.table->body(item.table->cases[item.index]); });
-          };
-          return detail::run_with_expectations(call);
+          return detail::result_of([&] { return item.table->body(item.table->cases[item.index]); });
         },
         bound);
     new Registration(detail::case_name(base, table->cases[index], index), run, attributes, where);

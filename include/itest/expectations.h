@@ -85,10 +85,6 @@ namespace detail {
 // listing every failure (with the body's own panic last) when any failed.
 TestResult run_with_expectations(TestResult (*call)(void* body), void* body);
 
-// The same for a body without state that returns nothing: the one function a
-// registration makes for it stays as small as the body itself.
-TestResult run_void_body(void (*body)());
-
 template <class Call>
 TestResult run_with_expectations(Call& call) {
   return run_with_expectations([](void* body) -> TestResult { return (*static_cast<Call*>(body))(); }, &call);

@@ -16,7 +16,6 @@
 // by name and refuses a name registered twice.
 #pragma once
 
-#include <concepts>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -125,6 +124,8 @@ class Registration {
  public:
   Registration(std::string_view name, RunFunction run, const Attributes& attributes, SourceLocation where);
   Registration(std::string_view name, RunFunction run, SourceLocation where);
+  // The common case in as few instructions as a registration can take.
+  Registration(std::string_view name, TestFunction test, SourceLocation where);
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 
@@ -183,18 +184,14 @@ using FixtureOf = typename decltype(fixture_of<Body>())::type;
 template <class Body>
 TestResult call_test_body(Body& body) {
   if constexpr (std::is_invocable_v<Body&>) {
-    auto call = [&] { return result_of(body); };
-    return run_with_expectations(call);
+    return result_of(body);
   } else {
     using Fixture = FixtureOf<Body>;
     static_assert(
         !std::is_void_v<Fixture> && !std::is_const_v<Fixture> && std::is_default_constructible_v<Fixture>,
         "a test body takes nothing, or one `T&` for a default-constructible fixture T");
-    auto call = [&] {
-      Fixture fixture;
-      return result_of([&] { return body(fixture); });
-    };
-    return run_with_expectations(call);
+    Fixture fixture;
+    return result_of([&] { return body(fixture); });
   }
 }
 
@@ -211,24 +208,22 @@ TestResult call_benchmark_body(Body& body, BenchTimer& timer) {
 template <class Body>
 inline constexpr bool kStateless = std::is_empty_v<Body>&& std::is_default_constructible_v<Body>;
 
-template <class Body>
-concept ReturnsNothing = requires(Body& body) {
-  { body() } -> std::same_as<void>;
-};
+// The test function of a body without state: the body itself, inlined.
+template <class Kept>
+TestFunction stateless_test_function() {
+  return []() -> TestResult {
+    Kept kept{};
+    return call_test_body(kept);
+  };
+}
 
 template <class Body>
 RunFunction test_run_function(Body&& body) {
   using Kept = std::decay_t<Body>;
   if constexpr (std::is_convertible_v<Kept, TestFunction> && !std::is_empty_v<Kept>) {
     return RunFunction::of_test(body);
-  } else if constexpr (kStateless<Kept> && ReturnsNothing<Kept>) {
-    // The common case: per test, only a function holding the body.
-    return RunFunction::of_test([]() -> TestResult { return run_void_body([] { Kept{}(); }); });
   } else if constexpr (kStateless<Kept>) {
-    return RunFunction::of_test([]() -> TestResult {
-      Kept kept{};
-      return call_test_body(kept);
-    });
+    return RunFunction::of_test(stateless_test_function<Kept>());
   } else {
     return RunFunction::of_stateful(
         RunFunction::Kind::Test,
@@ -269,7 +264,11 @@ template <class Body>
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body,
                                 SourceLocation where = SourceLocation::current()) {
-  return Registration(name, detail::test_run_function(std::forward<Body>(body)), where);
+  if constexpr (detail::kStateless<std::decay_t<Body>>) {
+    return Registration(name, detail::stateless_test_function<std::decay_t<Body>>(), where);
+  } else {
+    return Registration(name, detail::test_run_function(std::forward<Body>(body)), where);
+  }
 }
 
 // Registers a benchmark: measured with --bench, run once as a test otherwise.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "itest/context.h"
+#include "itest/descriptor.h"
 #include "itest/skip.h"
 #include "runner/execution/panic.h"
 
@@ -74,11 +75,8 @@ TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
   panic_with_all(failures);
 }
 
-TestResult run_void_body(void (*body)()) {
-  auto call = [body] {
-    body();
-    return TestResult::success();
-  };
+TestResult call_collecting_expectations(TestFunction test, StatefulFunction stateful, void* state) {
+  auto call = [&] { return stateful != nullptr ? stateful(state, nullptr) : test(); };
   return run_with_expectations(call);
 }
 

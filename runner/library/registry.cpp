@@ -93,4 +93,7 @@ Registration::Registration(std::string_view name, RunFunction run, const Attribu
 Registration::Registration(std::string_view name, RunFunction run, SourceLocation where)
     : Registration(name, run, Attributes{}, where) {}
 
+Registration::Registration(std::string_view name, TestFunction test, SourceLocation where)
+    : Registration(name, RunFunction::of_test(test), Attributes{}, where) {}
+
 }  // namespace itest
