@@ -41,7 +41,7 @@ TEST(Writing, EachCaseOfATableIsATestOfItsOwn) {
   EXPECT_EQ(one.exit_code, 0u) << one.stdout_bytes;
   EXPECT_TRUE(contains_in_order(one.stdout_bytes, {"test each::doubles[two] ... ok", "1 passed; 0 failed"}));
 
-  const auto table = run_program(WRITING_TESTS_PATH, {"each::doubles"});
+  const auto table = run_program(WRITING_TESTS_PATH, {"--test-threads", "1", "each::doubles"});
   EXPECT_EQ(table.exit_code, 101u);
   EXPECT_TRUE(contains_in_order(
       table.stdout_bytes,
