@@ -32,6 +32,9 @@ function(itest_add_gtest name)
     PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT 300)
 endfunction()
 
+# The library's own tests (label "library"), which the Clang build runs.
+add_custom_target(itest_library_tests)
+
 # Unit tests: runner/<stage>/**/x_test.cpp, platform/x_test.cpp, tools/**/x_test.cpp.
 file(GLOB_RECURSE UNIT_TESTS CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/runner/*_test.cpp"
@@ -46,6 +49,10 @@ foreach(src IN LISTS UNIT_TESTS)
   set(label unit)
   if(name MATCHES "^(execution|capture|completion_queue|thread|process|cleanup)")
     set(label concurrency)
+  endif()
+  if(src MATCHES "/runner/library/")
+    set(label library)
+    add_dependencies(itest_library_tests ${name})
   endif()
   itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS ${label})
 endforeach()

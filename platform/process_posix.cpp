@@ -75,8 +75,10 @@ Result<Pipe> make_pipe() {
 std::vector<std::string> child_environment(const Command& command) {
   std::vector<std::pair<std::string_view, std::string_view>> overrides;
   for (const auto& [name, value] : command.env_overrides) {
+    // Clang 14 cannot capture a structured binding.
+    const std::string_view wanted = name;
     auto earlier =
-        std::find_if(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == name; });
+        std::find_if(overrides.begin(), overrides.end(), [&](const auto& o) { return o.first == wanted; });
     if (earlier != overrides.end()) {
       earlier->second = value;
     } else {

@@ -9,8 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::uint32_t kFirstNtStatusError = 0xC0000000;
-
 struct NamedStatus {
   std::uint32_t code;
   const char* name;
@@ -64,6 +62,7 @@ std::string signal_text(int signal) {
 
 bool is_exception_code(std::uint32_t code) {
 #ifdef _WIN32
+  constexpr std::uint32_t kFirstNtStatusError = 0xC0000000;
   return code >= kFirstNtStatusError;
 #else
   (void)code;

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "itest/source_location.h"
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "platform/os_error.h"
@@ -26,7 +26,7 @@
 
 namespace {
 
-using Here = std::source_location;
+using Here = itest::SourceLocation;
 
 // Aborts with the text that `message()` produces unless `condition` holds.
 // The text is only built when the check fails.

@@ -10,17 +10,20 @@
 // Values are shown as itest::value_text shows them. Integers of different
 // signedness compare by their mathematical values (-1 is less than 0u).
 // Each check takes an optional note, added to the failure's first line.
+// The non-fatal forms (itest::expect_eq, ...) are in itest/expectations.h.
 #pragma once
 
+#include <cmath>
 #include <concepts>
 #include <functional>
-#include <source_location>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 
 #include "itest/panic.h"
+#include "itest/source_location.h"
 #include "itest/value_text.h"
 
 namespace itest {
@@ -31,6 +34,12 @@ namespace detail {
 std::string failure_heading(std::string_view what, std::string_view note);
 // "`{type}` ({message})" for the exception being handled; call in a catch block.
 std::string current_exception_description();
+// The message of the exception being handled, when it carries text.
+std::optional<std::string> current_exception_text();
+// A failed check: a panic, or for an expectation a failure that the test
+// reports at its end.
+enum class OnFailure : bool { Panic, Record };
+void fail(OnFailure on_failure, std::string message, SourceLocation where);
 
 template <class T>
 concept PlainInteger = std::integral<T> && !std::same_as<T, bool> && !CharType<T>;
@@ -39,99 +48,175 @@ concept PlainInteger = std::integral<T> && !std::same_as<T, bool> && !CharType<T
 template <class T>
 concept ComparedAsText = std::convertible_to<const T&, std::string_view> && !std::is_pointer_v<T>;
 
-template <class L, class R>
-void check_relation(std::string_view symbol, const L& left, const R& right, auto integer_relation,
-                    auto relation, std::string_view note, std::source_location where) {
-  bool holds = false;
-  if constexpr (PlainInteger<L> && PlainInteger<R>) {
-    holds = integer_relation(left, right);
-  } else if constexpr (ComparedAsText<L> && ComparedAsText<R>) {
-    holds = relation(std::string_view(left), std::string_view(right));
-  } else {
-    holds = relation(left, right);
+template <class L, class R, class Relation>
+concept Comparable = (PlainInteger<L> && PlainInteger<R>) || (ComparedAsText<L> && ComparedAsText<R>) ||
+                     requires(const L& left, const R& right, Relation relation) {
+  { relation(left, right) } -> std::convertible_to<bool>;
+};
+
+struct Equal {
+  static constexpr std::string_view symbol = "==";
+  static bool integers(auto a, auto b) { return std::cmp_equal(a, b); }
+  using Relation = std::equal_to<>;
+};
+struct NotEqual {
+  static constexpr std::string_view symbol = "!=";
+  static bool integers(auto a, auto b) { return std::cmp_not_equal(a, b); }
+  using Relation = std::not_equal_to<>;
+};
+struct Less {
+  static constexpr std::string_view symbol = "<";
+  static bool integers(auto a, auto b) { return std::cmp_less(a, b); }
+  using Relation = std::less<>;
+};
+struct LessEqual {
+  static constexpr std::string_view symbol = "<=";
+  static bool integers(auto a, auto b) { return std::cmp_less_equal(a, b); }
+  using Relation = std::less_equal<>;
+};
+struct Greater {
+  static constexpr std::string_view symbol = ">";
+  static bool integers(auto a, auto b) { return std::cmp_greater(a, b); }
+  using Relation = std::greater<>;
+};
+struct GreaterEqual {
+  static constexpr std::string_view symbol = ">=";
+  static bool integers(auto a, auto b) { return std::cmp_greater_equal(a, b); }
+  using Relation = std::greater_equal<>;
+};
+
+template <class Op, class L, class R>
+void check_relation(OnFailure on_failure, const L& left, const R& right, std::string_view note,
+                    SourceLocation where) {
+  // The public check has said why in one static_assert; nothing more to add.
+  if constexpr (Comparable<L, R, typename Op::Relation>) {
+    bool holds = false;
+    if constexpr (PlainInteger<L> && PlainInteger<R>) {
+      holds = Op::integers(left, right);
+    } else if constexpr (ComparedAsText<L> && ComparedAsText<R>) {
+      holds = typename Op::Relation{}(std::string_view(left), std::string_view(right));
+    } else {
+      holds = static_cast<bool>(typename Op::Relation{}(left, right));
+    }
+    if (holds) return;
+    fail(on_failure,
+         failure_heading("left " + std::string(Op::symbol) + " right", note) +
+             "\n  left: " + value_text(left) + "\n right: " + value_text(right),
+         where);
   }
-  if (holds) return;
-  panic(failure_heading("left " + std::string(symbol) + " right", note) + "\n  left: " + value_text(left) +
-            "\n right: " + value_text(right),
-        where);
 }
+
+// |left - right| <= tolerance; the failure shows the difference too.
+void check_near_values(OnFailure on_failure, double left, double right, double tolerance,
+                       std::string_view what, std::string_view note, SourceLocation where);
 
 }  // namespace detail
 
 inline void check(bool condition, std::string_view note = {},
-                  std::source_location where = std::source_location::current()) {
+                  SourceLocation where = SourceLocation::current()) {
   if (!condition) panic(detail::failure_heading("condition is false", note), where);
 }
 
 template <class L, class R>
 void check_eq(const L& left, const R& right, std::string_view note = {},
-              std::source_location where = std::source_location::current()) {
-  detail::check_relation(
-      "==", left, right, [](auto a, auto b) { return std::cmp_equal(a, b); }, std::equal_to<>{}, note, where);
+              SourceLocation where = SourceLocation::current()) {
+  static_assert(detail::Comparable<L, R, detail::Equal::Relation>,
+                "itest::check_eq: values of these two types cannot be compared with ==");
+  detail::check_relation<detail::Equal>(detail::OnFailure::Panic, left, right, note, where);
 }
 
 template <class L, class R>
 void check_ne(const L& left, const R& right, std::string_view note = {},
-              std::source_location where = std::source_location::current()) {
-  detail::check_relation(
-      "!=", left, right, [](auto a, auto b) { return std::cmp_not_equal(a, b); }, std::not_equal_to<>{}, note,
-      where);
+              SourceLocation where = SourceLocation::current()) {
+  static_assert(detail::Comparable<L, R, detail::NotEqual::Relation>,
+                "itest::check_ne: values of these two types cannot be compared with !=");
+  detail::check_relation<detail::NotEqual>(detail::OnFailure::Panic, left, right, note, where);
 }
 
 template <class L, class R>
 void check_lt(const L& left, const R& right, std::string_view note = {},
-              std::source_location where = std::source_location::current()) {
-  detail::check_relation(
-      "<", left, right, [](auto a, auto b) { return std::cmp_less(a, b); }, std::less<>{}, note, where);
+              SourceLocation where = SourceLocation::current()) {
+  static_assert(detail::Comparable<L, R, detail::Less::Relation>,
+                "itest::check_lt: values of these two types cannot be compared with <");
+  detail::check_relation<detail::Less>(detail::OnFailure::Panic, left, right, note, where);
 }
 
 template <class L, class R>
 void check_le(const L& left, const R& right, std::string_view note = {},
-              std::source_location where = std::source_location::current()) {
-  detail::check_relation(
-      "<=", left, right, [](auto a, auto b) { return std::cmp_less_equal(a, b); }, std::less_equal<>{}, note,
-      where);
+              SourceLocation where = SourceLocation::current()) {
+  static_assert(detail::Comparable<L, R, detail::LessEqual::Relation>,
+                "itest::check_le: values of these two types cannot be compared with <=");
+  detail::check_relation<detail::LessEqual>(detail::OnFailure::Panic, left, right, note, where);
 }
 
 template <class L, class R>
 void check_gt(const L& left, const R& right, std::string_view note = {},
-              std::source_location where = std::source_location::current()) {
-  detail::check_relation(
-      ">", left, right, [](auto a, auto b) { return std::cmp_greater(a, b); }, std::greater<>{}, note, where);
+              SourceLocation where = SourceLocation::current()) {
+  static_assert(detail::Comparable<L, R, detail::Greater::Relation>,
+                "itest::check_gt: values of these two types cannot be compared with >");
+  detail::check_relation<detail::Greater>(detail::OnFailure::Panic, left, right, note, where);
 }
 
 template <class L, class R>
 void check_ge(const L& left, const R& right, std::string_view note = {},
-              std::source_location where = std::source_location::current()) {
-  detail::check_relation(
-      ">=", left, right, [](auto a, auto b) { return std::cmp_greater_equal(a, b); }, std::greater_equal<>{},
-      note, where);
+              SourceLocation where = SourceLocation::current()) {
+  static_assert(detail::Comparable<L, R, detail::GreaterEqual::Relation>,
+                "itest::check_ge: values of these two types cannot be compared with >=");
+  detail::check_relation<detail::GreaterEqual>(detail::OnFailure::Panic, left, right, note, where);
 }
 
-// Passes when `code()` throws an `Exception` (anything, for the default).
+// Passes when |left - right| <= tolerance.
+inline void check_near(double left, double right, double tolerance, std::string_view note = {},
+                       SourceLocation where = SourceLocation::current()) {
+  detail::check_near_values(detail::OnFailure::Panic, left, right, tolerance, "|left - right| <= tolerance",
+                            note, where);
+}
+
+// Passes when |left - right| <= fraction * max(|left|, |right|).
+inline void check_near_relative(double left, double right, double fraction, std::string_view note = {},
+                                SourceLocation where = SourceLocation::current()) {
+  detail::check_near_values(detail::OnFailure::Panic, left, right,
+                            fraction * std::fmax(std::fabs(left), std::fabs(right)),
+                            "|left - right| <= relative tolerance", note, where);
+}
+
+// Passes when `code()` throws an `Exception` (anything, for the default)
+// whose message contains `text` (any message, for an empty text).
 template <class Exception = void, class Code>
-void check_throws(Code&& code, std::string_view note = {},
-                  std::source_location where = std::source_location::current()) {
+void check_throws(Code&& code, std::string_view text = {}, SourceLocation where = SourceLocation::current()) {
   const std::string expected =
       std::is_void_v<Exception>
           ? std::string("an exception")
           : "an exception of type `" + detail::readable_type_name(typeid(Exception)) + "`";
+  const auto check_text = [&] {
+    if (text.empty()) return;
+    const std::optional<std::string> message = detail::current_exception_text();
+    if (message && message->find(text) != std::string::npos) return;
+    panic(detail::failure_heading("expected " + expected + " whose message contains " + value_text(text) +
+                                      ", got " + detail::current_exception_description(),
+                                  {}),
+          where);
+  };
   try {
     std::forward<Code>(code)();
   } catch (const std::conditional_t<std::is_void_v<Exception>, Panic, Exception>&) {
+    check_text();
     return;
   } catch (...) {
-    if constexpr (std::is_void_v<Exception>) return;
+    if constexpr (std::is_void_v<Exception>) {
+      check_text();
+      return;
+    }
     panic(detail::failure_heading("expected " + expected + ", got " + detail::current_exception_description(),
-                                  note),
+                                  {}),
           where);
   }
-  panic(detail::failure_heading("expected " + expected + ", nothing was thrown", note), where);
+  panic(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
 }
 
 template <class Code>
 void check_nothrow(Code&& code, std::string_view note = {},
-                   std::source_location where = std::source_location::current()) {
+                   SourceLocation where = SourceLocation::current()) {
   try {
     std::forward<Code>(code)();
   } catch (...) {

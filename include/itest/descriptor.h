@@ -29,17 +29,47 @@ struct PanicExpectation {
   }
 };
 
+// How a death test must end its own child process: by crashing (a signal
+// or abort; on Windows an exception code) or by exiting with a status, with
+// `output_text` (when not empty) in what it printed.
+struct DeathExpectation {
+  enum class Kind : std::uint8_t { None = 0, Crash = 1, Exit = 2 };
+  Kind kind = Kind::None;
+  int exit_code = 0;  // for Exit
+  std::string_view output_text;
+};
+
 using TestFunction = TestResult (*)();
 using BenchmarkFunction = TestResult (*)(BenchTimer&);
+
+// A body with state (captures, a function object, a table's case) is called
+// with the state its registration keeps; `timer` is null for a test.
+using StatefulFunction = TestResult (*)(void* state, BenchTimer* timer);
+
+namespace detail {
+// Calls a test's function with the failures of its expectations collected
+// (itest/expectations.h): one place for every registered and table test.
+TestResult call_collecting_expectations(TestFunction test, StatefulFunction stateful, void* state);
+}  // namespace detail
 
 struct RunFunction {
   enum class Kind : std::uint8_t { Test = 0, Benchmark = 1 };
   Kind kind = Kind::Test;
   TestFunction test = nullptr;
   BenchmarkFunction benchmark = nullptr;
+  StatefulFunction stateful = nullptr;
+  void* state = nullptr;
 
   static constexpr RunFunction of_test(TestFunction fn) { return {Kind::Test, fn, nullptr}; }
   static constexpr RunFunction of_benchmark(BenchmarkFunction fn) { return {Kind::Benchmark, nullptr, fn}; }
+  static constexpr RunFunction of_stateful(Kind kind, StatefulFunction fn, void* state) {
+    return {kind, nullptr, nullptr, fn, state};
+  }
+
+  TestResult call_test() const { return detail::call_collecting_expectations(test, stateful, state); }
+  TestResult call_benchmark(BenchTimer& timer) const {
+    return stateful ? stateful(state, &timer) : benchmark(timer);
+  }
 };
 
 // Every text is a view of storage that lives as long as the process (a
@@ -59,6 +89,11 @@ struct TestDescriptor {
   bool compile_only = false;
   TestKind kind = TestKind::Unknown;
   RunFunction run;
+  // Overrides of the run's settings for this test alone.
+  std::optional<double> timeout_seconds = std::nullopt;
+  std::optional<std::uint32_t> retries = std::nullopt;
+  bool isolated = false;  // in a child process of its own, also in thread mode
+  DeathExpectation death = {};
 };
 
 }  // namespace itest

@@ -3,7 +3,12 @@
 
 #include "itest/bench_timer.h"
 #include "itest/checks.h"
+#include "itest/context.h"
+#include "itest/each.h"
+#include "itest/expectations.h"
 #include "itest/registration.h"
 #include "itest/run.h"
+#include "itest/shared.h"
+#include "itest/skip.h"
 #include "itest/test_result.h"
 #include "itest/threads.h"

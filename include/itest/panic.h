@@ -5,27 +5,31 @@
 #pragma once
 
 #include <exception>
-#include <source_location>
 #include <string>
 #include <vector>
+#include "itest/source_location.h"
 
 namespace itest {
 
 class Panic : public std::exception {
  public:
-  Panic(std::string message, std::source_location location);
+  // The message gains a line for each itest::context open on this thread.
+  Panic(std::string message, SourceLocation location);
+  // For a message that already carries its context.
+  struct WithoutContext {};
+  Panic(std::string message, SourceLocation location, WithoutContext);
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const { return message_; }
-  const std::source_location& location() const { return location_; }
+  const SourceLocation& location() const { return location_; }
   // Taken where the panic was raised, only while backtraces are turned on.
   const std::vector<std::string>& backtrace() const { return backtrace_; }
 
  private:
   std::string message_;
-  std::source_location location_;
+  SourceLocation location_;
   std::vector<std::string> backtrace_;
 };
 
-[[noreturn]] void panic(std::string message, std::source_location location = std::source_location::current());
+[[noreturn]] void panic(std::string message, SourceLocation location = SourceLocation::current());
 
 }  // namespace itest

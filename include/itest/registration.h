@@ -16,13 +16,16 @@
 // by name and refuses a name registered twice.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <source_location>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "itest/bench_timer.h"
 #include "itest/descriptor.h"
+#include "itest/expectations.h"
+#include "itest/source_location.h"
 #include "itest/test_result.h"
 
 namespace itest {
@@ -34,12 +37,20 @@ struct Attributes {
   std::optional<std::string_view> ignore_message;
   std::optional<PanicExpectation> panic_expectation;
   std::optional<TestKind> kind;
+  std::optional<double> timeout_seconds;
+  std::optional<std::uint32_t> retries;
+  std::optional<bool> isolated;
+  std::optional<DeathExpectation> death;
 
   friend constexpr Attributes operator|(Attributes left, const Attributes& right) {
     if (right.ignore) left.ignore = right.ignore;
     if (right.ignore_message) left.ignore_message = right.ignore_message;
     if (right.panic_expectation) left.panic_expectation = right.panic_expectation;
     if (right.kind) left.kind = right.kind;
+    if (right.timeout_seconds) left.timeout_seconds = right.timeout_seconds;
+    if (right.retries) left.retries = right.retries;
+    if (right.isolated) left.isolated = right.isolated;
+    if (right.death) left.death = right.death;
     return left;
   }
 };
@@ -74,11 +85,47 @@ constexpr Attributes kind(TestKind kind) {
   return attributes;
 }
 
+// A time limit for this test, in seconds: it runs in a child process of its
+// own that is ended at the limit (also when the run uses threads), and CTest
+// discovery gives the test this TIMEOUT.
+constexpr Attributes timeout(double seconds) {
+  Attributes attributes;
+  attributes.timeout_seconds = seconds;
+  return attributes;
+}
+// Reruns of this test when it fails, instead of the run's.
+constexpr Attributes retries(std::uint32_t reruns) {
+  Attributes attributes;
+  attributes.retries = reruns;
+  return attributes;
+}
+// Runs this test in a child process of its own, also when the run uses threads.
+constexpr Attributes isolated() {
+  Attributes attributes;
+  attributes.isolated = true;
+  return attributes;
+}
+// Death tests: run in a child process of their own, they pass only when it
+// crashes (a signal or abort; on Windows an exception code) or exits with
+// `code`, and, with a text, printed it.
+constexpr Attributes expect_crash(std::string_view text = {}) {
+  Attributes attributes;
+  attributes.death = DeathExpectation{DeathExpectation::Kind::Crash, 0, text};
+  return attributes;
+}
+constexpr Attributes expect_exit(int code, std::string_view text = {}) {
+  Attributes attributes;
+  attributes.death = DeathExpectation{DeathExpectation::Kind::Exit, code, text};
+  return attributes;
+}
+
 // Holds one registered test for the life of the program.
 class Registration {
  public:
-  Registration(std::string_view name, RunFunction run, const Attributes& attributes,
-               std::source_location where);
+  Registration(std::string_view name, RunFunction run, const Attributes& attributes, SourceLocation where);
+  Registration(std::string_view name, RunFunction run, SourceLocation where);
+  // The common case in as few instructions as a registration can take.
+  Registration(std::string_view name, TestFunction test, SourceLocation where);
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
 
@@ -92,34 +139,116 @@ class Registration {
 
 namespace detail {
 
-// A plain function pointer for the body: a body without captures is rebuilt
-// from its type alone, so the runner needs no storage per test.
-template <class Body>
-constexpr TestFunction test_function(Body body) {
-  if constexpr (std::is_convertible_v<Body, TestFunction>) {
-    return body;
+// What a body returns, as a result: nothing is success.
+template <class Call>
+TestResult result_of(Call&& call) {
+  if constexpr (std::is_void_v<std::invoke_result_t<Call>>) {
+    std::forward<Call>(call)();
+    return TestResult::success();
   } else {
-    static_assert(std::is_empty_v<Body> && std::is_default_constructible_v<Body>,
-                  "a test body is a lambda without captures or a function returning itest::TestResult");
-    return []() -> TestResult {
-      Body{}();
-      return TestResult::success();
-    };
+    return std::forward<Call>(call)();
+  }
+}
+
+// The T of a body that takes one `T&` (a fixture), void for any other body.
+template <class Signature>
+struct FixtureParameter {
+  using type = void;
+};
+template <class R, class T>
+struct FixtureParameter<R (*)(T&)> {
+  using type = T;
+};
+template <class C, class R, class T>
+struct FixtureParameter<R (C::*)(T&)> {
+  using type = T;
+};
+template <class C, class R, class T>
+struct FixtureParameter<R (C::*)(T&) const> {
+  using type = T;
+};
+template <class Body>
+auto fixture_of() {
+  if constexpr (requires { &Body::operator(); }) {
+    return FixtureParameter<decltype(&Body::operator())>{};
+  } else {
+    return FixtureParameter<Body>{};
+  }
+}
+template <class Body>
+using FixtureOf = typename decltype(fixture_of<Body>())::type;
+
+// Calls a test body: with nothing, or with a fresh fixture that lives for
+// this call only (set up by its constructor, torn down by its destructor,
+// also when the body fails).
+template <class Body>
+TestResult call_test_body(Body& body) {
+  if constexpr (std::is_invocable_v<Body&>) {
+    return result_of(body);
+  } else {
+    using Fixture = FixtureOf<Body>;
+    static_assert(
+        !std::is_void_v<Fixture> && !std::is_const_v<Fixture> && std::is_default_constructible_v<Fixture>,
+        "a test body takes nothing, or one `T&` for a default-constructible fixture T");
+    Fixture fixture;
+    return result_of([&] { return body(fixture); });
   }
 }
 
 template <class Body>
-constexpr BenchmarkFunction benchmark_function(Body body) {
-  if constexpr (std::is_convertible_v<Body, BenchmarkFunction>) {
-    return body;
+TestResult call_benchmark_body(Body& body, BenchTimer& timer) {
+  static_assert(std::is_invocable_v<Body&, BenchTimer&>, "a benchmark body takes itest::BenchTimer&");
+  auto call = [&] { return result_of([&] { return body(timer); }); };
+  return run_with_expectations(call);
+}
+
+// A body without state is rebuilt from its type alone, so the runner needs
+// no storage for it; a body with state (captures, a function object) is kept
+// for the life of the program and called through its registration.
+template <class Body>
+inline constexpr bool kStateless = std::is_empty_v<Body>&& std::is_default_constructible_v<Body>;
+
+// The test function of a body without state: the body itself, inlined.
+template <class Kept>
+TestFunction stateless_test_function() {
+  return []() -> TestResult {
+    Kept kept{};
+    return call_test_body(kept);
+  };
+}
+
+template <class Body>
+RunFunction test_run_function(Body&& body) {
+  using Kept = std::decay_t<Body>;
+  if constexpr (std::is_convertible_v<Kept, TestFunction> && !std::is_empty_v<Kept>) {
+    return RunFunction::of_test(body);
+  } else if constexpr (kStateless<Kept>) {
+    return RunFunction::of_test(stateless_test_function<Kept>());
   } else {
-    static_assert(std::is_empty_v<Body> && std::is_default_constructible_v<Body>,
-                  "a benchmark body is a lambda without captures taking itest::BenchTimer&, or a function "
-                  "returning itest::TestResult");
-    return [](BenchTimer& timer) -> TestResult {
-      Body{}(timer);
-      return TestResult::success();
-    };
+    return RunFunction::of_stateful(
+        RunFunction::Kind::Test,
+        [](void* state, BenchTimer*) -> TestResult { return call_test_body(*static_cast<Kept*>(state)); },
+        new Kept(std::forward<Body>(body)));
+  }
+}
+
+template <class Body>
+RunFunction benchmark_run_function(Body&& body) {
+  using Kept = std::decay_t<Body>;
+  if constexpr (std::is_convertible_v<Kept, BenchmarkFunction> && !std::is_empty_v<Kept>) {
+    return RunFunction::of_benchmark(body);
+  } else if constexpr (kStateless<Kept>) {
+    return RunFunction::of_benchmark([](BenchTimer& timer) -> TestResult {
+      Kept kept{};
+      return call_benchmark_body(kept, timer);
+    });
+  } else {
+    return RunFunction::of_stateful(
+        RunFunction::Kind::Benchmark,
+        [](void* state, BenchTimer* timer) -> TestResult {
+          return call_benchmark_body(*static_cast<Kept*>(state), *timer);
+        },
+        new Kept(std::forward<Body>(body)));
   }
 }
 
@@ -127,16 +256,26 @@ constexpr BenchmarkFunction benchmark_function(Body body) {
 
 // Registers a test; keep the result in a namespace-scope constant.
 template <class Body>
-[[nodiscard]] Registration test(std::string_view name, Body body, const Attributes& attributes = {},
-                                std::source_location where = std::source_location::current()) {
-  return Registration(name, RunFunction::of_test(detail::test_function(body)), attributes, where);
+[[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes,
+                                SourceLocation where = SourceLocation::current()) {
+  return Registration(name, detail::test_run_function(std::forward<Body>(body)), attributes, where);
+}
+// Without attributes, the call builds none: a file of many registrations stays small.
+template <class Body>
+[[nodiscard]] Registration test(std::string_view name, Body&& body,
+                                SourceLocation where = SourceLocation::current()) {
+  if constexpr (detail::kStateless<std::decay_t<Body>>) {
+    return Registration(name, detail::stateless_test_function<std::decay_t<Body>>(), where);
+  } else {
+    return Registration(name, detail::test_run_function(std::forward<Body>(body)), where);
+  }
 }
 
 // Registers a benchmark: measured with --bench, run once as a test otherwise.
 template <class Body>
-[[nodiscard]] Registration benchmark(std::string_view name, Body body, const Attributes& attributes = {},
-                                     std::source_location where = std::source_location::current()) {
-  return Registration(name, RunFunction::of_benchmark(detail::benchmark_function(body)), attributes, where);
+[[nodiscard]] Registration benchmark(std::string_view name, Body&& body, const Attributes& attributes = {},
+                                     SourceLocation where = SourceLocation::current()) {
+  return Registration(name, detail::benchmark_run_function(std::forward<Body>(body)), attributes, where);
 }
 
 }  // namespace itest

@@ -1,19 +1,24 @@
 // How a failing check shows a value: text quoted with escapes, numbers in
-// their shortest exact form, anything with `operator<<` (or a std::formatter)
-// as that prints it, pairs and containers element by element, and anything
+// their shortest exact form, paths quoted, optionals and variants by the
+// value they hold, anything with `operator<<` (or a std::formatter) as that
+// prints it, pairs, tuples and containers element by element, and anything
 // else by its type name.
 #pragma once
 
 #include <concepts>
 #include <cstddef>
+#include <filesystem>
+#include <optional>
 #include <ostream>
 #include <ranges>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <variant>
 
 #if __has_include(<format>)
 #include <format>
@@ -53,8 +58,42 @@ concept PairLike = requires(const T& pair) {
 };
 
 template <class T>
+concept TupleLike = requires {
+  std::tuple_size<T>::value;
+};
+
+template <class T>
+inline constexpr bool kIsOptional = false;
+template <class T>
+inline constexpr bool kIsOptional<std::optional<T>> = true;
+
+template <class T>
+inline constexpr bool kIsVariant = false;
+template <class... Ts>
+inline constexpr bool kIsVariant<std::variant<Ts...>> = true;
+
+template <class T>
 concept CharType = std::same_as<T, char> || std::same_as<T, wchar_t> || std::same_as<T, char8_t> ||
     std::same_as<T, char16_t> || std::same_as<T, char32_t>;
+
+}  // namespace detail
+
+template <class T>
+std::string value_text(const T& value);
+
+namespace detail {
+
+template <class Tuple>
+std::string tuple_text(const Tuple& tuple) {
+  std::string text = "(";
+  std::apply(
+      [&](const auto&... elements) {
+        bool first = true;
+        ((text += (first ? "" : ", ") + value_text(elements), first = false), ...);
+      },
+      tuple);
+  return text + ")";
+}
 
 }  // namespace detail
 
@@ -73,6 +112,13 @@ std::string value_text(const T& value) {
     return value == nullptr ? "nullptr" : detail::quoted_text(value, '"');
   } else if constexpr (detail::TextLike<T>) {
     return detail::quoted_text(std::string_view(value), '"');
+  } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+    return detail::quoted_text(value.string(), '"');
+  } else if constexpr (detail::kIsOptional<T>) {
+    return value ? value_text(*value) : "nullopt";
+  } else if constexpr (detail::kIsVariant<T>) {
+    if (value.valueless_by_exception()) return "valueless variant";
+    return std::visit([](const auto& held) { return value_text(held); }, value);
   } else if constexpr (std::integral<T> && !detail::CharType<T>) {
     return std::to_string(value);
   } else if constexpr (std::floating_point<T>) {
@@ -99,6 +145,8 @@ std::string value_text(const T& value) {
       text += value_text(element);
     }
     return text + "]";
+  } else if constexpr (detail::TupleLike<T>) {
+    return detail::tuple_text(value);
   } else {
     return "<" + detail::readable_type_name(typeid(T)) + ">";
   }

@@ -7,6 +7,7 @@ namespace runner {
 
 using itest::BenchmarkFunction;
 using itest::BenchTimer;
+using itest::DeathExpectation;
 using itest::PanicExpectation;
 using itest::RunFunction;
 using itest::TestDescriptor;

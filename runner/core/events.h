@@ -30,7 +30,7 @@ struct RerunHistory;
 struct TestOutcome {
   enum class Kind : std::uint8_t { Ok, Failed, FailedWithMessage, Ignored, TimeLimitExceeded, Measured };
   Kind kind = Kind::Ok;
-  std::string message;           // FailedWithMessage only
+  std::string message;           // FailedWithMessage; Ignored: the reason a test skipped itself
   BenchMeasurement measurement;  // Measured only
   // Only for a test that was run more than once.
   std::shared_ptr<const RerunHistory> reruns;
@@ -41,6 +41,7 @@ struct TestOutcome {
     return {Kind::FailedWithMessage, std::move(text), {}, {}};
   }
   static TestOutcome ignored() { return {Kind::Ignored, {}, {}, {}}; }
+  static TestOutcome skipped(std::string reason) { return {Kind::Ignored, std::move(reason), {}, {}}; }
   static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}, {}}; }
   static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, m, {}}; }
 

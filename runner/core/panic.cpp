@@ -9,6 +9,7 @@
 #include <cxxabi.h>
 #endif
 
+#include "itest/context.h"
 #include "itest/value_text.h"
 #include "platform/backtrace.h"
 #include "runner/core/settings.h"
@@ -132,12 +133,15 @@ void mark_backtrace_hint_shown() {
 
 namespace itest {
 
-Panic::Panic(std::string message, std::source_location location)
+Panic::Panic(std::string message, SourceLocation location)
+    : Panic(std::move(message) + detail::context_lines(), location, WithoutContext{}) {}
+
+Panic::Panic(std::string message, SourceLocation location, WithoutContext)
     : message_(std::move(message)), location_(location) {
   if (runner::backtraces_enabled()) backtrace_ = platform::capture_backtrace();
 }
 
-void panic(std::string message, std::source_location location) {
+void panic(std::string message, SourceLocation location) {
   throw Panic(std::move(message), location);
 }
 

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <optional>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
+#include "itest/source_location.h"
 
 #include "itest/panic.h"
 
@@ -18,10 +18,10 @@ using itest::Panic;
 // const char* and any std::exception; anything else is known by its type.
 struct PanicPayload {
   bool is_text = false;
-  std::string text;                              // the message, when is_text
-  std::string type_name;                         // the demangled type of a non-text payload
-  std::optional<std::source_location> location;  // known for `Panic` only
-  std::vector<std::string> backtrace;            // `Panic` only, when turned on
+  std::string text;                               // the message, when is_text
+  std::string type_name;                          // the demangled type of a non-text payload
+  std::optional<itest::SourceLocation> location;  // known for `Panic` only
+  std::vector<std::string> backtrace;             // `Panic` only, when turned on
 };
 
 // A payload for a test function's returned failure message.

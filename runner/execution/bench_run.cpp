@@ -8,10 +8,10 @@
 
 namespace runner {
 
-TestResult run_benchmark_as_test(BenchmarkFunction function) {
+TestResult run_benchmark_as_test(const RunFunction& function) {
   BenchTimer timer;
   timer.mode = BenchMode::Single;
-  return function(timer);
+  return function.call_benchmark(timer);
 }
 
 TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const TestDescriptor& test) {
@@ -21,7 +21,7 @@ TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const
   TestEnding ending;
   {
     CaptureScope scope(buffer.get());
-    ending = call_catching([&] { return test.run.benchmark(timer); });
+    ending = call_catching([&] { return test.run.call_benchmark(timer); });
   }
   // The panic expectation plays no part in benchmark mode.
   TestOutcome outcome = TestOutcome::failed();

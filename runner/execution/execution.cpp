@@ -1,5 +1,6 @@
 #include "runner/execution/execution.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "runner/command_line/numeric_settings.h"
@@ -76,12 +77,20 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     if (!created.ok()) return {to_io_error(created.error()), false};
     isolation = std::move(created.value());
   }
+  // Made only when a selected test asks for a child process of its own.
+  std::shared_ptr<const IsolatedChildren> isolation_on_request;
+  if (!isolation && std::any_of(plan.plain_tests.begin(), plan.plain_tests.end(), wants_own_process)) {
+    auto created = IsolatedChildren::create(options, context.recovery.timeout);
+    if (!created.ok()) return {to_io_error(created.error()), false};
+    isolation_on_request = std::move(created.value());
+  }
   // A test in this process can take it down, and an interruption can end any run: the report
   // files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
   if (!context.report_files.empty()) observers.push_back(&watch.emplace());
+  if (!isolation) name_the_test_that_crashes_the_run();
   ExitDuringRunGuard exit_guard;
-  RunLoop run(options, context, observers, summary, std::move(isolation));
+  RunLoop run(options, context, observers, summary, std::move(isolation), std::move(isolation_on_request));
   if (IoError error = run.run_plan(plan, threads)) return {error, false};
   summary.suite_time = std::chrono::duration_cast<Duration>(context.clock.now() - run_start);
   if (IoError error = each_observer(observers, [&](RunObserver& o) { return o.run_finished(summary); })) {

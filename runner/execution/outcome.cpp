@@ -1,5 +1,6 @@
 #include "runner/execution/outcome.h"
 
+#include "itest/skip.h"
 #include "runner/core/capture.h"
 #include "runner/core/text.h"
 
@@ -44,6 +45,8 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
     if (result.passed()) return TestEnding::success();
     print_to_thread_stderr("Error: " + result.message() + "\n");
     return TestEnding::panicked(text_payload(result.message()));
+  } catch (const itest::Skipped& skipped) {
+    return TestEnding::skipped(skipped.reason());
   } catch (...) {
     PanicPayload payload = current_panic_payload();
     print_to_thread_stderr(panic_report(payload));
@@ -54,6 +57,7 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time) {
+  if (ending.skip_reason) return TestOutcome::skipped(*ending.skip_reason);
   if (auto failure = expectation_failure(test, ending)) return std::move(*failure);
   if (report_thresholds && report_thresholds->ensure && exec_time &&
       reaches_critical(*report_thresholds, test, *exec_time)) {

@@ -12,10 +12,12 @@ namespace runner {
 
 struct TestEnding {
   bool returned_success = true;
-  PanicPayload payload;  // when the body panicked or returned a failure message
+  PanicPayload payload;                    // when the body panicked or returned a failure message
+  std::optional<std::string> skip_reason;  // when the body called itest::skip
 
   static TestEnding success() { return {}; }
-  static TestEnding panicked(PanicPayload payload) { return {false, std::move(payload)}; }
+  static TestEnding panicked(PanicPayload payload) { return {false, std::move(payload), std::nullopt}; }
+  static TestEnding skipped(std::string reason) { return {false, {}, std::move(reason)}; }
 };
 
 // Calls a test or benchmark body, catching a panic. A panic's report, and the

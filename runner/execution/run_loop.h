@@ -3,6 +3,7 @@
 // hands it on to the run's observers.
 #pragma once
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,14 +29,22 @@ IoError each_observer(std::span<RunObserver* const> observers, Call call) {
   return {};
 }
 
+// Kept for as long as the reports may show it.
+inline std::string_view kept_skip_reason(std::string reason) {
+  static std::deque<std::string> reasons;  // grows without moving its elements
+  return reasons.emplace_back(std::move(reason));
+}
+
 // One run in progress: its observers, the records and the queue the workers
 // send their completions to.
 class RunLoop {
  public:
   RunLoop(const RunOptions& options, RunContext& context, std::span<RunObserver* const> observers,
-          RunSummary& summary, std::shared_ptr<const IsolatedChildren> isolation)
+          RunSummary& summary, std::shared_ptr<const IsolatedChildren> isolation,
+          std::shared_ptr<const IsolatedChildren> isolation_on_request)
       : options_(options), context_(context), observers_(observers), summary_(summary) {
     worker_settings_.retries = context.recovery.retries;
+    worker_settings_.isolation_on_request = std::move(isolation_on_request);
     // A child ends at the time limit by itself; in this process the run loop watches it.
     if (isolation) {
       worker_settings_.isolation = std::move(isolation);
@@ -88,8 +97,13 @@ class RunLoop {
     return launch_test(options_, worker_settings_, ignore, index, test, queue_);
   }
 
-  std::optional<RunClock::TimePoint> time_limit_from_now() {
-    if (!in_process_timeout_) return std::nullopt;
+  // A test in a child process of its own is ended by its own limit there.
+  bool watched_for_time_limit(const TestDescriptor& test) const {
+    return in_process_timeout_ && !wants_own_process(test);
+  }
+
+  std::optional<RunClock::TimePoint> time_limit_from_now(const TestDescriptor& test) {
+    if (!watched_for_time_limit(test)) return std::nullopt;
     return context_.clock.now() + in_process_timeout_->limit;
   }
 
@@ -109,6 +123,10 @@ class RunLoop {
 
   // Hands the result to every observer, then counts it.
   IoError finish(TestCompletion completion) {
+    // A test that skipped itself shows its reason where an ignored test shows its own.
+    if (completion.outcome.kind == TestOutcome::Kind::Ignored && !completion.outcome.message.empty()) {
+      completion.descriptor.ignore_message = kept_skip_reason(completion.outcome.message);
+    }
     if (IoError error = each_observer(
             [&](RunObserver& observer) { return observer.test_finished(completion, summary_); })) {
       return error;
@@ -120,7 +138,7 @@ class RunLoop {
   IoError serial_loop(const std::vector<TestDescriptor>& tests, bool& stopped) {
     for (std::size_t index = 0; index < tests.size(); ++index) {
       if (IoError error = started(index, tests[index])) return error;
-      const auto limit = time_limit_from_now();
+      const auto limit = time_limit_from_now(tests[index]);
       std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
       std::optional<TestCompletion> arrived = context_.clock.wait(*queue_, limit);
       if (!arrived) {
@@ -180,7 +198,7 @@ class RunLoop {
     if (IoError error = started(index, tests[index])) return error;
     running.emplace(index, launch(index, tests[index], force_ignore()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
-    if (in_process_timeout_)
+    if (watched_for_time_limit(tests[index]))
       deadlines.add({now + in_process_timeout_->limit, Deadline::Kind::TimeLimit, index});
     return {};
   }

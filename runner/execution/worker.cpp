@@ -24,8 +24,8 @@ constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
 thread_local std::vector<std::function<void()>>* exit_actions = nullptr;
 
 TestResult call_run_function(const TestDescriptor& test) {
-  if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run.benchmark);
-  return test.run.test();
+  if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run);
+  return test.run.call_test();
 }
 
 // Every attempt of one test, in a child process or on the calling thread.
@@ -33,16 +33,23 @@ TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, c
                             CaptureBuffer* live_output) {
   // Named by an interruption while any attempt runs, in this process or a child.
   const RunningTestMark running(test.name);
+  const IsolatedChildren* children = settings.isolation.get();
+  if (children == nullptr && wants_own_process(test)) children = settings.isolation_on_request.get();
   const auto attempt = [&](std::uint32_t number) {
-    if (settings.isolation) return settings.isolation->run(index, number, test);
+    if (children != nullptr) return children->run(index, number, test);
     return run_worker_body(settings, index, test, live_output);
   };
+  const std::uint32_t retries = test.retries.value_or(settings.retries);
   // The common case without reruns stays a plain call.
-  if (settings.retries == 0) return attempt(1);
-  return run_with_retries(settings.retries, attempt);
+  if (retries == 0) return attempt(1);
+  return run_with_retries(retries, attempt);
 }
 
 }  // namespace
+
+bool wants_own_process(const TestDescriptor& test) {
+  return test.isolated || test.timeout_seconds || test.death.kind != DeathExpectation::Kind::None;
+}
 
 std::size_t worker_stack_size() {
   static const std::size_t size = [] {

@@ -25,6 +25,10 @@ struct WorkerHandle {
 
 class IsolatedChildren;
 
+// Whether the test asks for a child process of its own (a death test, its own
+// time limit, or isolation) whatever the run's mode.
+bool wants_own_process(const TestDescriptor& test);
+
 // Reserved stack of every worker thread: the stack-size setting, read once
 // per process; 2 MiB when unset or invalid; 0 leaves it to the system.
 std::size_t worker_stack_size();
@@ -38,11 +42,13 @@ struct WorkerSettings {
   std::uint32_t retries = 0;
   // Set when every attempt runs in a child process of this program.
   std::shared_ptr<const IsolatedChildren> isolation;
+  // Otherwise, for the tests that ask for a child process of their own.
+  std::shared_ptr<const IsolatedChildren> isolation_on_request;
   // The run may need a test's output before the test ends (at a time limit).
   bool keep_live_output = false;
 
   static WorkerSettings from(const RunOptions& options) {
-    return {options.no_capture, options.report_thresholds, 0, nullptr, false};
+    return {options.no_capture, options.report_thresholds, 0, nullptr, nullptr, false};
   }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "itest/checks.h"
+#include "itest/context.h"
 
 namespace {
 
@@ -74,6 +76,20 @@ TEST(Checks, FailuresShowBothValues) {
       {[] { itest::check_throws([] {}); }, "check failed: expected an exception, nothing was thrown"},
       {[] { itest::check_throws<std::out_of_range>([] { throw std::runtime_error("late"); }); },
        "check failed: expected an exception of type `std::out_of_range`, got `std::runtime_error` (late)"},
+      {[] { itest::check_near_relative(100.0, 103.0, 0.01, "drift"); },
+       "check failed: |left - right| <= relative tolerance: drift\n       left: 100\n      right: 103\n"
+       " difference: 3\n  tolerance: 1.03"},
+      {[] { itest::check_throws([] { throw 42; }, "text"); },
+       "check failed: expected an exception whose message contains \"text\", got `int`"},
+      {[] { itest::check_throws([] {}, "text"); }, "check failed: expected an exception, nothing was thrown"},
+      {[] { itest::check_eq(std::filesystem::path("a/b"), std::filesystem::path("a")); },
+       "check failed: left == right\n  left: \"a/b\"\n right: \"a\""},
+      {[] {
+         auto c = itest::context("row", 2);
+         auto d = itest::context("name", std::string("x"));
+         itest::check(false);
+       },
+       "check failed: condition is false\n  row: 2\n  name: \"x\""},
       {[] { itest::check_nothrow([] { throw 42; }, "parsing"); },
        "check failed: expected no exception, got `int`: parsing"},
       {[] { itest::check_nothrow([] { itest::check_eq(1, 2); }); },
@@ -96,6 +112,11 @@ TEST(Checks, PassingChecksDoNotPanic) {
               itest::check_throws<std::logic_error>([] { throw std::invalid_argument("derived"); });
               itest::check_throws([] { itest::check(false); });
               itest::check_nothrow([] {});
+              itest::check_near(0.1 + 0.2, 0.3, 1e-15);
+              itest::check_near_relative(1e9, 1e9 + 1, 1e-6);
+              itest::check_throws<std::invalid_argument>([] { throw std::invalid_argument("bad digit"); },
+                                                         "digit");
+              itest::check_throws([] { itest::check_eq(1, 2); }, "left: 1");
             }),
             "(no panic)");
 }
@@ -103,11 +124,17 @@ TEST(Checks, PassingChecksDoNotPanic) {
 TEST(Checks, RecordTheCallersPosition) {
   std::uint_least32_t line = 0;
   try {
-    line = std::source_location::current().line() + 1;
+    line = itest::SourceLocation::current().line() + 1;
     itest::check_eq(1, 2);
   } catch (const itest::Panic& panic) {
     EXPECT_EQ(panic.location().line(), line);
+    // The column of the call's `(` where the standard library gives the
+    // position; Clang's builtin gives the column where the call starts.
+#if defined(__cpp_lib_source_location)
     EXPECT_EQ(panic.location().column(), 20u);
+#else
+    EXPECT_EQ(panic.location().column(), 5u);
+#endif
   }
   EXPECT_NE(line, 0u);
 }

@@ -18,6 +18,7 @@
 #include "runner/core/panic.h"
 #include "runner/execution/execution.h"
 #include "runner/library/html_run_facts.h"
+#include "runner/library/shared.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/recovery_settings.h"
@@ -97,6 +98,8 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   if (options.force_in_process) context.recovery.process_isolation = false;
   context.report_files = files.formatters();
   const RunVerdict verdict = execute_run(options, tests, context);
+  // Workers that fail-fast abandoned may still use them.
+  if (verdict.success || !options.fail_fast) release_shared_resources();
   if (verdict.error) {
     files.files.clear();  // removes the unfinished documents
     fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());

@@ -67,7 +67,7 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
 namespace itest {
 
 Registration::Registration(std::string_view name, RunFunction run, const Attributes& attributes,
-                           std::source_location where) {
+                           itest::SourceLocation where) {
   descriptor_.name = runner::kept_text(name);
   descriptor_.ignore = attributes.ignore.value_or(false);
   if (attributes.ignore_message) descriptor_.ignore_message = runner::kept_text(*attributes.ignore_message);
@@ -79,7 +79,20 @@ Registration::Registration(std::string_view name, RunFunction run, const Attribu
       runner::kept_text(descriptor_.panic_expectation.expected_text);
   descriptor_.kind = attributes.kind.value_or(TestKind::Unit);
   descriptor_.run = run;
+  descriptor_.timeout_seconds = attributes.timeout_seconds;
+  descriptor_.retries = attributes.retries;
+  descriptor_.isolated = attributes.isolated.value_or(false);
+  if (attributes.death) {
+    descriptor_.death = *attributes.death;
+    descriptor_.death.output_text = runner::kept_text(descriptor_.death.output_text);
+  }
   runner::registered().push_back(&descriptor_);
 }
+
+Registration::Registration(std::string_view name, RunFunction run, SourceLocation where)
+    : Registration(name, run, Attributes{}, where) {}
+
+Registration::Registration(std::string_view name, TestFunction test, SourceLocation where)
+    : Registration(name, RunFunction::of_test(test), Attributes{}, where) {}
 
 }  // namespace itest

@@ -9,6 +9,7 @@
 #include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
+#include "platform/process_ids.h"
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
 #include "runner/recovery/running_tests.h"
@@ -27,6 +28,14 @@ struct WatchedRun {
 
 std::atomic<WatchedRun*> watched{nullptr};
 
+// The process that runs the tests. A process a test forks inherits these
+// handlers, and must not act on the run's report files as if it were the run.
+std::atomic<std::uint64_t> run_process{0};
+
+bool in_run_process() {
+  return platform::current_process_id() == run_process.load();
+}
+
 RunSummary counts_of(const RunSummary& summary) {
   RunSummary counts;
   counts.total = summary.total;
@@ -39,14 +48,26 @@ RunSummary counts_of(const RunSummary& summary) {
 }
 
 void on_fatal(const std::string& ending) {
-  complete_reports_of_dying_run(ending);
+  if (!in_run_process()) return;
+  if (dying_run_watched()) {
+    complete_reports_of_dying_run(ending);
+  } else if (current_test != nullptr) {
+    (void)platform::standard_error().write("error: the test `" + std::string(current_test->name) +
+                                           "` ended the run (" + ending + ")\n");
+  }
+}
+
+void handle_fatal_signals() {
+  static std::once_flag handlers;
+  std::call_once(handlers, [] { platform::on_fatal_signal(on_fatal); });
+  run_process.store(platform::current_process_id());
 }
 
 std::atomic<bool> run_in_progress{false};
 
 // `call`: "exit()" or "quick_exit()", which end the process through different lists of hooks.
 void end_exit_during_run(const std::string& call) {
-  if (!run_in_progress.load()) return;
+  if (!run_in_progress.load() || !in_run_process()) return;
   if (dying_run_watched()) {
     complete_reports_of_dying_run(call + " called during the test");
   } else {
@@ -73,8 +94,7 @@ void on_quick_exit_during_run() {
 }  // namespace
 
 DyingRunWatch::DyingRunWatch() {
-  static std::once_flag handlers;
-  std::call_once(handlers, [] { platform::on_fatal_signal(on_fatal); });
+  handle_fatal_signals();
   watched.store(new WatchedRun);
 }
 
@@ -120,7 +140,12 @@ ExitDuringRunGuard::ExitDuringRunGuard() {
     std::at_quick_exit(on_quick_exit_during_run);
 #endif
   });
+  run_process.store(platform::current_process_id());
   run_in_progress.store(true);
+}
+
+void name_the_test_that_crashes_the_run() {
+  handle_fatal_signals();
 }
 
 ExitDuringRunGuard::~ExitDuringRunGuard() {
@@ -129,7 +154,7 @@ ExitDuringRunGuard::~ExitDuringRunGuard() {
 
 void complete_reports_of_dying_run(std::string_view ending) {
   WatchedRun* run = watched.load();
-  if (run == nullptr || !lock_report_writing_for_good()) return;
+  if (run == nullptr || !in_run_process() || !lock_report_writing_for_good()) return;
   // The dying thread may hold the lock: then the state is read as it is.
   std::unique_lock lock(run->mutex, std::try_to_lock);
   // The test of the dying thread, or else the first still running (a thread

@@ -57,7 +57,12 @@ class ExitDuringRunGuard {
   ExitDuringRunGuard& operator=(const ExitDuringRunGuard&) = delete;
 };
 
+// Without report files to complete, a fatal signal on a test's thread still
+// names that test on standard error. Call before the tests start.
+void name_the_test_that_crashes_the_run();
+
 // For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)").
+// Only the run's own process acts: not a process that a test forked.
 void complete_reports_of_dying_run(std::string_view ending);
 
 // For a run interrupted by `interruption` ("SIGINT", "Ctrl-C"): completes the report files

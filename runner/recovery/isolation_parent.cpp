@@ -1,5 +1,6 @@
 #include "runner/recovery/isolation_parent.h"
 
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "runner/core/panic.h"
+#include "runner/recovery/death_expectation.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/isolation_record.h"
 
@@ -35,6 +37,17 @@ std::string take_record(const std::string& path) {
 std::string ending_message(const platform::RunResult& run) {
   if (run.crashed()) return "test process ended by " + platform::describe_ending(run);
   return "test process exited with " + platform::describe_ending(run) + " before reporting a result";
+}
+
+// The test's own time limit, else the run's.
+std::optional<TestTimeout> time_limit_of(const TestDescriptor& test,
+                                         const std::optional<TestTimeout>& run_limit) {
+  if (!test.timeout_seconds) return run_limit;
+  char text[64];
+  const auto written = std::to_chars(text, text + sizeof text, *test.timeout_seconds);
+  const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(
+      std::chrono::duration<double>(*test.timeout_seconds));
+  return TestTimeout{limit, std::string(text, written.ptr)};
 }
 
 }  // namespace
@@ -76,7 +89,8 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   command.stdin_bytes = token_;
   if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
-  if (timeout_) command.time_limit = timeout_->limit;
+  const std::optional<TestTimeout> timeout = time_limit_of(test, timeout_);
+  if (timeout) command.time_limit = timeout->limit;
   // A child at the time limit ends its own tools and removes its homes when asked to end.
   command.grace_at_time_limit = std::chrono::milliseconds(500);
   // The child's temporary folders go into one of its own, which is removed however it ended:
@@ -99,16 +113,23 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   }
   platform::RunResult& run = collected.value();
   std::string output = std::move(run.stdout_bytes);
+  const std::string record_bytes = take_record(record_path);
+  std::optional<ChildRecord> record = decode_child_record(record_bytes);
+  // Judged before the output goes on: a death test may expect a text in it.
+  std::optional<TestOutcome> death_outcome;
+  if (test.death.kind != DeathExpectation::Kind::None && !run.timed_out) {
+    death_outcome = judge_death(test.death, run, record.has_value(), output);
+  }
   if (forward_output_) {
     (void)platform::standard_output().write(output);
     output.clear();
   }
-  const std::string record_bytes = take_record(record_path);
   if (run.timed_out) {
-    return {index, test, TestOutcome::failed_with_message(timed_out_message(*timeout_)), elapsed,
+    return {index, test, TestOutcome::failed_with_message(timed_out_message(*timeout)), elapsed,
             std::move(output)};
   }
-  if (auto record = decode_child_record(record_bytes)) {
+  if (death_outcome) return {index, test, std::move(*death_outcome), elapsed, std::move(output)};
+  if (record) {
     if (record->backtrace_hint_shown) mark_backtrace_hint_shown();
     return {index, test, std::move(record->outcome), record->exec_time, std::move(output)};
   }

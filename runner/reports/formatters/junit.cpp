@@ -92,7 +92,12 @@ IoError JunitFormatter::write_test_case(const StoredResult& result) {
       // The captured output is never shown for this outcome.
       return write_pieces(out_, {test_case_start(class_name, test_name, time) + ">",
                                  R"(<failure type="timeout"/>)", "</testcase>"});
-    case TestOutcome::Kind::Ignored: return {};
+    case TestOutcome::Kind::Ignored:
+      // Only a test that skipped itself is reported; one ignored by its registration is not.
+      if (result.outcome.message.empty()) return {};
+      return write_pieces(
+          out_, {test_case_start(class_name, test_name, time) + ">",
+                 "<skipped message=\"" + xml_attribute_text(result.outcome.message) + "\"/>", "</testcase>"});
     case TestOutcome::Kind::Measured:
       return out_.write(test_case_start("benchmark::" + class_name, test_name,
                                         shortest_decimal(result.outcome.measurement.summary.sum)) +

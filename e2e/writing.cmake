@@ -1,0 +1,10 @@
+# A program written with every body form, fixture, table and check of the
+# library, and the black-box tests that judge what its runs report.
+add_executable(writing_tests fixtures/writing/writing_tests.cpp)
+target_link_libraries(writing_tests PRIVATE itest::main)
+
+itest_target_path(WRITING_TESTS_FOR_TARGET "$<TARGET_FILE:writing_tests>")
+itest_add_gtest(writing_test SOURCES writing_test.cpp LIBS itest_platform LABELS library)
+target_compile_definitions(writing_test PRIVATE "WRITING_TESTS_PATH=\"${WRITING_TESTS_FOR_TARGET}\"")
+add_dependencies(writing_test writing_tests)
+add_dependencies(itest_library_tests writing_test)

@@ -1,0 +1,100 @@
+#include "itest/expectations.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "itest/context.h"
+#include "itest/descriptor.h"
+#include "itest/skip.h"
+#include "runner/core/panic.h"
+
+namespace itest::detail {
+namespace {
+
+struct RecordedFailure {
+  std::string message;
+  SourceLocation where;
+};
+
+// The failures of the expectations of the body running on this thread; null
+// outside a registered body, where an expectation fails as a check does.
+thread_local std::vector<RecordedFailure>* recorded = nullptr;
+
+std::string displayed_file(const char* file) {
+  std::string path = file;
+#ifdef _WIN32
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+#endif
+  return path;
+}
+
+// One panic for all of them: at the first failure's position, each failure
+// under its own position, in the order they happened.
+[[noreturn]] void panic_with_all(const std::vector<RecordedFailure>& failures) {
+  std::string message = std::to_string(failures.size()) + " checks failed:";
+  for (const RecordedFailure& failure : failures) {
+    message += "\n" + displayed_file(failure.where.file_name()) + ":" + std::to_string(failure.where.line()) +
+               ":" + std::to_string(failure.where.column()) + ": " + failure.message;
+  }
+  throw Panic(std::move(message), failures.front().where, Panic::WithoutContext{});
+}
+
+}  // namespace
+
+void fail(OnFailure on_failure, std::string message, SourceLocation where) {
+  if (on_failure == OnFailure::Panic || recorded == nullptr) panic(std::move(message), where);
+  recorded->push_back({std::move(message) + context_lines(), where});
+}
+
+TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
+  std::vector<RecordedFailure> failures;
+  std::vector<RecordedFailure>* const outer = recorded;
+  recorded = &failures;
+  struct Restore {
+    std::vector<RecordedFailure>* outer;
+    ~Restore() { recorded = outer; }
+  } restore{outer};
+  TestResult result = TestResult::success();
+  try {
+    result = call(body);
+  } catch (const Panic& panic) {
+    if (failures.empty()) throw;
+    failures.push_back({panic.message(), panic.location()});
+  } catch (const Skipped&) {
+    // A test that has already failed cannot take it back.
+    if (failures.empty()) throw;
+  }
+  if (failures.empty()) return result;
+  if (!result.passed()) failures.push_back({result.message(), failures.back().where});
+  // A single failure reads as the check's own panic would.
+  if (failures.size() == 1)
+    throw Panic(failures.front().message, failures.front().where, Panic::WithoutContext{});
+  panic_with_all(failures);
+}
+
+TestResult call_collecting_expectations(TestFunction test, StatefulFunction stateful, void* state) {
+  auto call = [&] { return stateful != nullptr ? stateful(state, nullptr) : test(); };
+  return run_with_expectations(call);
+}
+
+void check_near_values(OnFailure on_failure, double left, double right, double tolerance,
+                       std::string_view what, std::string_view note, SourceLocation where) {
+  const double difference = std::fabs(left - right);
+  if (difference <= tolerance) return;
+  fail(on_failure,
+       failure_heading(what, note) + "\n       left: " + number_text(left) +
+           "\n      right: " + number_text(right) + "\n difference: " + number_text(difference) +
+           "\n  tolerance: " + number_text(tolerance),
+       where);
+}
+
+std::optional<std::string> current_exception_text() {
+  const runner::PanicPayload payload = runner::current_panic_payload();
+  if (!payload.is_text) return std::nullopt;
+  return payload.text;
+}
+
+}  // namespace itest::detail
