@@ -19,22 +19,30 @@
 
 namespace itest {
 
+namespace detail {
+// "\n  {name}: {value}" for every context open on this thread, outermost first.
+std::string context_lines();
+}  // namespace detail
+
+// Open contexts form a list through the objects themselves (they never move),
+// so the thread keeps only a pointer: no thread-local object to destroy when a
+// worker thread ends.
 class [[nodiscard]] Context {
  public:
   explicit Context(std::string line);
   ~Context();
   Context(const Context&) = delete;
   Context& operator=(const Context&) = delete;
+
+ private:
+  friend std::string detail::context_lines();
+  std::string line_;
+  const Context* outer_;
 };
 
 template <class Value>
 Context context(std::string_view name, const Value& value) {
   return Context(std::string(name) + ": " + value_text(value));
 }
-
-namespace detail {
-// "\n  {name}: {value}" for every context open on this thread, outermost first.
-std::string context_lines();
-}  // namespace detail
 
 }  // namespace itest
