@@ -21,8 +21,10 @@ namespace {
 std::atomic<unsigned long long> next_thread_id{1};
 std::atomic<bool> hint_shown{false};
 
+// Trivially destructible: a thread-local object with a destructor is destroyed at every worker
+// thread's end, which the MinGW runtime does after it has freed the thread's storage.
 struct ThreadIdentity {
-  std::string name;
+  std::string_view name;
   unsigned long long id = next_thread_id.fetch_add(1);
 };
 
@@ -78,16 +80,16 @@ PanicPayload current_panic_payload() {
 }
 
 std::string_view current_thread_name() {
-  const std::string& name = identity().name;
-  return name.empty() ? std::string_view("<unnamed>") : std::string_view(name);
+  const std::string_view name = identity().name;
+  return name.empty() ? std::string_view("<unnamed>") : name;
 }
 
 unsigned long long current_thread_id() {
   return identity().id;
 }
 
-void set_current_thread_name(std::string name) {
-  identity().name = std::move(name);
+void set_current_thread_name(std::string_view name) {
+  identity().name = name;
 }
 
 std::string panic_report(const PanicPayload& payload) {

@@ -40,7 +40,8 @@ PanicPayload current_panic_payload();
 // The first thread to ask (the main thread, at start-up) gets id 1.
 std::string_view current_thread_name();
 unsigned long long current_thread_id();
-void set_current_thread_name(std::string name);
+// `name` must outlive the thread: a test's name or a literal.
+void set_current_thread_name(std::string_view name);
 
 // The standard report for a panic of the calling thread:
 // "\nthread '{name}' ({id}) panicked at {file}:{line}:{column}:\n{message}\n",

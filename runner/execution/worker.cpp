@@ -104,7 +104,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   // The worker owns copies of what it reads: after a fail-fast stop it may
   // outlive the run that started it.
   auto body = [settings, index, test, queue, failed_after, live_output] {
-    set_current_thread_name(std::string(test.name));
+    set_current_thread_name(test.name);
     CurrentTestScope current(test);
     if (dying_run_watched()) platform::use_alternate_signal_stack();
     // Children the test starts carry its tag, so that a run stopped at its
