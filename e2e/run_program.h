@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -19,7 +21,8 @@ using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Runs `program` with `args` and the variables of `env` added to the inherited
 // environment. A program that cannot be started fails the calling test and
-// gives an empty result.
+// gives an empty result. A start is tried three times: under load, Wine now
+// and then refuses a process creation with "Internal error" (1359).
 inline platform::RunResult run_program(const std::string& program, std::vector<std::string> args,
                                        Env env = {}) {
   platform::Command command;
@@ -27,6 +30,10 @@ inline platform::RunResult run_program(const std::string& program, std::vector<s
   command.args = std::move(args);
   command.env_overrides = std::move(env);
   auto result = platform::run_and_collect(command);
+  for (int retry = 0; retry < 2 && !result.ok(); ++retry) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    result = platform::run_and_collect(command);
+  }
   if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
   return result.ok() ? result.value() : platform::RunResult{};
 }
