@@ -36,8 +36,12 @@ std::string displayed_file(const char* file) {
 [[noreturn]] void panic_with_all(const std::vector<RecordedFailure>& failures) {
   std::string message = std::to_string(failures.size()) + " checks failed:";
   for (const RecordedFailure& failure : failures) {
-    message += "\n" + displayed_file(failure.where.file_name()) + ":" + std::to_string(failure.where.line()) +
-               ":" + std::to_string(failure.where.column()) + ": " + failure.message;
+    // Appended piece by piece: GCC 12 raises a false -Wrestrict on "\n" + std::string at -O3.
+    message += '\n';
+    message += displayed_file(failure.where.file_name());
+    message += ':' + std::to_string(failure.where.line()) + ':' + std::to_string(failure.where.column());
+    message += ": ";
+    message += failure.message;
   }
   throw Panic(std::move(message), failures.front().where, Panic::WithoutContext{});
 }
