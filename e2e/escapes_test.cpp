@@ -203,13 +203,37 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
         run.file("events.json")
             .ends_with(
                 R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
-                R"("filtered_out": 5 })"
+                R"("filtered_out": 7 })"
                 "\n"))
         << run.file("events.json");
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
     EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+  }
+}
+
+// A test forks a child that exits (through the runner's exit hooks, or its own way out): the
+// child leaves the run's home, premature-exit file and report files alone, and the run goes on.
+TEST(Escapes, AForkedChildLeavesTheRunsFilesAlone) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name + " mode");
+    FixtureRun run;
+    run.start(mode, {"--test-threads", "1", "fork::"},
+              {{"ITEST_JUNIT_FILE", "junit.xml"},
+               {"ITEST_JSON_FILE", "events.json"},
+               {"TEST_PREMATURE_EXIT_FILE", "premature"}});
+    EXPECT_EQ(run.result.exit_code, 0u) << run.result.stdout_bytes << run.result.stderr_bytes;
+    const std::string junit = run.file("junit.xml");
+    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+    EXPECT_NE(junit.find("tests=\"2\""), std::string::npos) << junit;
+    EXPECT_EQ(junit.find("<failure"), std::string::npos) << junit;
+    EXPECT_NE(run.file("events.json").find(R"("type": "suite", "event": "ok", "passed": 2)"),
+              std::string::npos)
+        << run.file("events.json");
+    EXPECT_EQ(entries_of(run.dir.path()),
+              (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+    EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
   }
 }
 
