@@ -14,8 +14,11 @@ shift
 command -v tmux >/dev/null 2>&1 || { echo "tmux is not installed; skipped"; exit 77; }
 program=$(printf '%q ' "$@")
 
-socket="itest-colors-$$"
-cleanup() { tmux -L "$socket" kill-server >/dev/null 2>&1 || true; }
+# One tmux server per check: a server that kill-server just ended may still
+# hold its socket, and a new session on it fails ("server exited unexpectedly").
+socket=""
+checks=0
+cleanup() { [[ -z $socket ]] || tmux -L "$socket" kill-server >/dev/null 2>&1 || true; }
 trap cleanup EXIT
 
 esc=$'\e'
@@ -29,6 +32,8 @@ check() {
     unset) run="env -u TERM $program" ;;
     *) run="env TERM=$term $program" ;;
   esac
+  checks=$((checks + 1))
+  socket="itest-colors-$$-$checks"
   tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 10 \
     "$run; tmux -L $socket wait-for -S shown; sleep 60"
   timeout 60 tmux -L "$socket" wait-for shown

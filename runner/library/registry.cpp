@@ -11,8 +11,11 @@ namespace {
 
 // A function-local list, so that registrations made while other translation
 // units are still being initialised find it constructed.
+// Never destroyed: registrations made at run time (test_each) live on the heap
+// and stay reachable through it until the process ends, and a test abandoned
+// at the end of a run may still read it.
 std::vector<const TestDescriptor*>& registered() {
-  static std::vector<const TestDescriptor*> tests;
+  static auto& tests = *new std::vector<const TestDescriptor*>;
   return tests;
 }
 
