@@ -9,7 +9,7 @@
 
 #include "runner/core/events.h"
 #include "runner/core/report_thresholds.h"
-#include "runner/selection/sharding.h"
+#include "runner/core/run_options.h"
 
 namespace runner {
 
