@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A standard output that cannot be written (a full device, a pipe whose reader
 # is gone) ends a run or a listing with one "error: " line and status 101,
-# never with a crash or a signal death.
+# never with a crash or a signal death; a closed standard error moves the line to standard output.
 # Usage: check_output_failures.sh PROGRAM
 set -uo pipefail
 program=$1
@@ -34,5 +34,8 @@ err=$(closed_pipe "$program" --list 2>&1); expect "listing into a closed pipe" $
 err=$(ITEST_UNSTABLE=1 closed_pipe "$program" -Zunstable-options --format json pass::plain 2>&1)
 expect "JSON run into a closed pipe" $? "$err" "error: "
 
-printf '%d passed, %d failed\n' $((5 - failures)) "$failures"
+# Standard error closed: the error line goes to standard output.
+out=$("$program" --no-such-option 2>&-); expect "error line with standard error closed" $? "$out" "error: Unrecognized option: "
+
+printf '%d passed, %d failed\n' $((6 - failures)) "$failures"
 [[ $failures -eq 0 ]]

@@ -203,13 +203,82 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
         run.file("events.json")
             .ends_with(
                 R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
-                R"("filtered_out": 5 })"
+                R"("filtered_out": 9 })"
                 "\n"))
         << run.file("events.json");
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
     EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+  }
+}
+
+// A test forks a child that exits (through the runner's exit hooks, or its own way out): the
+// child leaves the run's home, premature-exit file and report files alone, and the run goes on.
+TEST(Escapes, AForkedChildLeavesTheRunsFilesAlone) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name + " mode");
+    FixtureRun run;
+    run.start(mode, {"--test-threads", "1", "fork::"},
+              {{"ITEST_JUNIT_FILE", "junit.xml"},
+               {"ITEST_JSON_FILE", "events.json"},
+               {"TEST_PREMATURE_EXIT_FILE", "premature"}});
+    EXPECT_EQ(run.result.exit_code, 0u) << run.result.stdout_bytes << run.result.stderr_bytes;
+    const std::string junit = run.file("junit.xml");
+    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+    EXPECT_NE(junit.find("tests=\"2\""), std::string::npos) << junit;
+    EXPECT_EQ(junit.find("<failure"), std::string::npos) << junit;
+    EXPECT_NE(run.file("events.json").find(R"("type": "suite", "event": "ok", "passed": 2)"),
+              std::string::npos)
+        << run.file("events.json");
+    EXPECT_EQ(entries_of(run.dir.path()),
+              (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+    EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+  }
+}
+
+// A test closes the streams the run reports to. In this process the run stops with status 101,
+// the `error:` line names what failed wherever a stream can still carry it, and the report files
+// are whole documents in place with the test failed. In a child process of its own the test closes
+// only the child's streams: it passes, and the run reports it.
+TEST(Escapes, ClosedOutputStreamsStillCompleteTheReportFiles) {
+  const struct {
+    std::string test;
+    std::string thread_stderr;
+  } cases[] = {
+      {"output::closes_stdout",
+       "error: an I/O error occurred while running the tests: cannot write the report to standard output: "
+       "Bad "
+       "file descriptor\n"},
+      {"output::closes_stdout_and_stderr", ""},
+  };
+  for (const auto& c : cases) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(c.test + " in " + mode.name + " mode");
+      const bool in_thread = mode.name == "thread";
+      FixtureRun run;
+      run.start(mode, {"--exact", c.test},
+                {{"ITEST_JUNIT_FILE", "junit.xml"},
+                 {"ITEST_JSON_FILE", "events.json"},
+                 {"ITEST_HTML_FILE", "page.html"}});
+      EXPECT_EQ(run.result.exit_code, in_thread ? 101u : 0u) << run.result.stderr_bytes;
+      if (in_thread) {
+        EXPECT_EQ(run.result.stderr_bytes, c.thread_stderr);
+      }
+      const std::string junit = run.file("junit.xml");
+      EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+      const std::string failure =
+          "<failure message=\"cannot write the report to standard output: Bad file descriptor\"";
+      EXPECT_EQ(junit.find(failure) != std::string::npos, in_thread) << junit;
+      EXPECT_NE(junit.find("tests=\"1\""), std::string::npos) << junit;
+      const std::string suite_end = in_thread
+                                        ? R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1)"
+                                        : R"({ "type": "suite", "event": "ok", "passed": 1, "failed": 0)";
+      EXPECT_NE(run.file("events.json").find(suite_end), std::string::npos) << run.file("events.json");
+      EXPECT_TRUE(run.file("page.html").ends_with("</html>\n"));
+      EXPECT_EQ(entries_of(run.dir.path()),
+                (std::vector<std::string>{"events.json", "junit.xml", "page.html", "tmp", "work"}));
+    }
   }
 }
 

@@ -725,7 +725,10 @@ esac
     std::string last_line;  // of the suite's stderr
   };
   const Case cases[] = {
-      {"reader-gone", true, 101, "error: an I/O error occurred while running the tests: Broken pipe"},
+      {"reader-gone", true, 101,
+       "error: an I/O error occurred while running the tests: cannot write the report to standard output: "
+       "Broken "
+       "pipe"},
       {"logfile", true, 101,
        "warning: `--logfile` is deprecatederror: an I/O error occurred while running the tests: No space "
        "left "

@@ -4,22 +4,29 @@
 #include <chrono>
 #include <map>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/cleanup_detail.h"
 #include "platform/files.h"
+#include "platform/process_ids.h"
 
 namespace platform {
 
 namespace {
 
+// A process that a test forks inherits the record: each entry names the process that made it,
+// and only that process ends or removes it.
 struct LiveChild {
   std::uint64_t owner;
+  std::uint64_t maker_process;
   std::function<void()> end_tree;
 };
+
+bool made_here(std::uint64_t maker_process) {
+  return maker_process == current_process_id();
+}
 
 class Record {
  public:
@@ -27,7 +34,7 @@ class Record {
     std::lock_guard lock(mutex_);
     if (closing_) end_tree();
     const std::uint64_t id = ++last_id_;
-    children_.emplace(id, LiveChild{owner, std::move(end_tree)});
+    children_.emplace(id, LiveChild{owner, current_process_id(), std::move(end_tree)});
     return id;
   }
   void drop_child(std::uint64_t id) {
@@ -36,10 +43,10 @@ class Record {
   }
   void add_dir(const std::string& path) {
     std::lock_guard lock(mutex_);
-    dirs_.insert(path);
+    dirs_.insert_or_assign(path, current_process_id());
   }
   void remove_dir(const std::string& path) {
-    {
+    if (made_here(maker_of(path))) {
       std::lock_guard removing(removal_mutex_);
       remove_tree(path);
     }
@@ -51,7 +58,7 @@ class Record {
   void end_children(std::uint64_t owner) {
     std::lock_guard lock(mutex_);
     for (auto& [id, child] : children_) {
-      if (child.owner == owner) child.end_tree();
+      if (child.owner == owner && made_here(child.maker_process)) child.end_tree();
     }
   }
 
@@ -61,21 +68,31 @@ class Record {
     {
       std::lock_guard lock(mutex_);
       closing_ = true;
-      for (auto& [id, child] : children_) child.end_tree();
+      for (auto& [id, child] : children_) {
+        if (made_here(child.maker_process)) child.end_tree();
+      }
       detail::end_descendants();
-      dirs.assign(dirs_.begin(), dirs_.end());
+      for (const auto& [dir, maker_process] : dirs_) {
+        if (made_here(maker_process)) dirs.push_back(dir);
+      }
     }
     std::lock_guard removing(removal_mutex_);
     for (const std::string& dir : dirs) remove_tree(dir);
   }
 
  private:
+  std::uint64_t maker_of(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    const auto found = dirs_.find(path);
+    return found == dirs_.end() ? current_process_id() : found->second;
+  }
+
   std::mutex mutex_;
   std::mutex removal_mutex_;
   bool closing_ = false;
   std::uint64_t last_id_ = 0;
   std::map<std::uint64_t, LiveChild> children_;
-  std::set<std::string> dirs_;
+  std::map<std::string, std::uint64_t> dirs_;  // path, the process that made it
 };
 
 // Never destroyed: a way out may run while static destructors do, or on a thread that

@@ -1,6 +1,8 @@
 // One process-wide record of what the run made and must undo: children started by
 // run_and_collect and temporary directories made by create_temp_dir are registered when made
 // and dropped when gone, so that every way out of the program can end and remove what is left.
+// Only the process that made an entry acts on it: a process forked from this one inherits the
+// record, but not the children or the directories.
 #pragma once
 
 #include <cstdint>

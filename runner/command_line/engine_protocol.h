@@ -25,7 +25,7 @@ namespace runner {
 // the text of an `error:` line when either cannot be written, else "".
 std::string begin_engine_protocol(const Environment& env);
 
-// Removes the premature-exit file.
+// Removes the premature-exit file, in the process that began the protocol only.
 void end_engine_protocol(const Environment& env);
 
 // Applies the engine's test filter and the shard settings to parsed options.

@@ -103,6 +103,8 @@ using IoError = std::error_code;
 struct RunVerdict {
   IoError error;
   bool success = false;
+  // With an error: what could not be written ("the report to standard output"), or "".
+  std::string failed_output = {};
 };
 
 class ReportFormatter {

@@ -90,11 +90,21 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   if (!context.report_files.empty()) observers.push_back(&watch.emplace());
   if (!isolation) name_the_test_that_crashes_the_run();
   ExitDuringRunGuard exit_guard;
+  // The report files keep what they hold when the console cannot be written.
+  const auto output_failed = [&](IoError error) {
+    RunVerdict verdict{error, false, fan_out.console_failed() ? "the report to standard output" : ""};
+    if (watch) {
+      watch->complete_report_files(verdict.failed_output.empty()
+                                       ? "an I/O error occurred: " + error.message()
+                                       : "cannot write " + verdict.failed_output + ": " + error.message());
+    }
+    return verdict;
+  };
   RunLoop run(options, context, observers, summary, std::move(isolation), std::move(isolation_on_request));
-  if (IoError error = run.run_plan(plan, threads)) return {error, false};
+  if (IoError error = run.run_plan(plan, threads)) return output_failed(error);
   summary.suite_time = std::chrono::duration_cast<Duration>(context.clock.now() - run_start);
   if (IoError error = each_observer(observers, [&](RunObserver& o) { return o.run_finished(summary); })) {
-    return {error, false};
+    return output_failed(error);
   }
   return {{}, summary.succeeded()};
 }

@@ -44,8 +44,10 @@ namespace {
   std::_Exit(kFailureExitStatus);
 }
 
+// The status is the signal; the line goes to standard output when standard error is closed.
 [[noreturn]] void fail_with_error_line(const std::string& message) {
-  (void)platform::standard_error().write("error: " + message + "\n");
+  const std::string line = "error: " + message + "\n";
+  if (platform::standard_error().write(line)) (void)platform::standard_output().write(line);
   exit_with_failure();
 }
 
@@ -101,8 +103,10 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   // Workers that fail-fast abandoned may still use them.
   if (verdict.success || !options.fail_fast) release_shared_resources();
   if (verdict.error) {
-    files.files.clear();  // removes the unfinished documents
-    fail_with_error_line("an I/O error occurred while running the tests: " + verdict.error.message());
+    files.files.clear();  // removes the documents the run could not end
+    const std::string what =
+        verdict.failed_output.empty() ? "" : "cannot write " + verdict.failed_output + ": ";
+    fail_with_error_line("an I/O error occurred while running the tests: " + what + verdict.error.message());
   }
   if (std::string error = files.complete_all(); !error.empty()) fail_with_error_line(error);
   return verdict.success;

@@ -120,6 +120,21 @@ IoError DyingRunWatch::test_finished(const TestCompletion& completion, const Run
   return {};
 }
 
+void DyingRunWatch::complete_report_files(const std::string& reason) const {
+  WatchedRun* run = watched.load();
+  std::lock_guard writing(report_writing_mutex());
+  std::lock_guard lock(run->mutex);
+  const TestOutcome outcome = TestOutcome::failed_with_message(reason);
+  complete_open_report_files([&](ReportFormatter& report) {
+    RunSummary counts = run->counts;
+    for (const auto& [index, test] : run->running) {
+      (void)report.test_finished(test, outcome, std::nullopt, "", counts);
+      counts.record(test, outcome, "");
+    }
+    (void)report.run_finished(counts);
+  });
+}
+
 bool dying_run_watched() {
   return watched.load() != nullptr;
 }

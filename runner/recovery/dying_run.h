@@ -26,6 +26,10 @@ class DyingRunWatch final : public RunObserver {
   // `summary`: the counts so far (the planned total, the filtered-out tests).
   IoError test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary) override;
   IoError test_finished(const TestCompletion& completion, const RunSummary& before) override;
+
+  // For a run that stops at an output error: ends every report file still open with the
+  // results seen so far, the tests still running failed with `reason`, and moves it into place.
+  void complete_report_files(const std::string& reason) const;
 };
 
 // True while a watched run is in progress: worker threads then take an

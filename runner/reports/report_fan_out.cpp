@@ -9,7 +9,10 @@ namespace runner {
 template <class Operation>
 IoError ReportFanOut::each(Operation operation) {
   std::lock_guard lock(report_writing_mutex());
-  if (IoError error = operation(console_)) return error;
+  if (IoError error = operation(console_)) {
+    console_failed_ = true;
+    return error;
+  }
   for (ReportFormatter* other : others_) {
     if (IoError error = operation(*other)) return error;
   }

@@ -27,6 +27,9 @@ class ReportFanOut final : public ReportFormatter {
                         const RunSummary& before) override;
   IoError run_finished(const RunSummary& summary) override;
 
+  // True once an event could not be written to the console report.
+  bool console_failed() const { return console_failed_; }
+
  private:
   // Calls `operation` on every report; stops at the first error.
   template <class Operation>
@@ -34,6 +37,7 @@ class ReportFanOut final : public ReportFormatter {
 
   ReportFormatter& console_;
   std::vector<ReportFormatter*> others_;
+  bool console_failed_ = false;
 };
 
 }  // namespace runner
