@@ -1,10 +1,11 @@
-// Opens HTML reports of the runner in the system Chromium and checks each
+// Opens an HTML report of the runner in a system browser (Chromium or Firefox)
+// and checks it
 // against the JSON event stream written by the same run: every test appears
 // once in the table and once on the timeline, the counts match, sorting,
 // filtering and opening a failure work, nothing from the run's text runs as
 // code, and the page logs no error. Saves a screenshot of each page.
 //
-// Usage: node check_html_report.mjs CHROMIUM PAGE.html EVENTS.jsonl SCREENSHOT.png
+// Usage: node check_html_report.mjs BROWSER PAGE.html EVENTS.jsonl SCREENSHOT.png
 //   [--measure]  (prints the file size and the time until the page is interactive)
 import fs from 'node:fs';
 import os from 'node:os';
@@ -12,7 +13,9 @@ import path from 'node:path';
 import assert from 'node:assert/strict';
 import puppeteer from 'puppeteer-core';
 
-const [chromium, pagePath, eventsPath, screenshotPath] = process.argv.slice(2);
+const [browserPath, pagePath, eventsPath, screenshotPath] = process.argv.slice(2);
+const firefox = /firefox/.test(path.basename(browserPath));
+const browserName = firefox ? 'Firefox' : 'Chromium';
 const measure = process.argv.includes('--measure');
 
 // What the stream says: every test and benchmark once, and the closing counts.
@@ -27,14 +30,13 @@ const visible = (text) => text.replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c
   c === '\u007f' ? '\u2421' : String.fromCharCode(0x2400 + c.charCodeAt(0)));
 const sorted = (list) => [...list].sort();
 
-const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'html-report-chromium-'));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync',
-    `--user-data-dir=${profile}`],
-});
+const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'html-report-profile-'));
+const browser = await puppeteer.launch(firefox ?
+  {browser: 'firefox', executablePath: browserPath, headless: true, userDataDir: profile} :
+  {executablePath: browserPath, headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      `--user-data-dir=${profile}`]});
 try {
   const page = await browser.newPage();
   await page.setViewport({width: 1280, height: 900});
@@ -42,9 +44,10 @@ try {
   page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
   page.on('pageerror', (error) => problems.push(String(error)));
   // The file stands alone: any request beyond the file itself is a fault.
+  // (Firefox loads a built-in font from a data: address for its own use.)
   await page.setRequestInterception(true);
   page.on('request', (request) => {
-    if (request.url().startsWith('file:')) return request.continue();
+    if (/^(file|data):/.test(request.url())) return request.continue();
     problems.push('request to ' + request.url());
     return request.abort();
   });
@@ -55,15 +58,15 @@ try {
   const interactiveMs = await page.evaluate(() => performance.now());
   const wallMs = Date.now() - started;
   if (measure) {
-    console.log(JSON.stringify({page: pagePath, bytes: fs.statSync(pagePath).size,
+    console.log(JSON.stringify({browser: browserName, page: pagePath, bytes: fs.statSync(pagePath).size,
       tests: finished.length, interactive_ms: Math.round(interactiveMs), load_wall_ms: wallMs}));
   }
 
   // Every test once in the table and on the timeline.
-  const rowNames = await page.$$eval('#rows > .row', (rows) => rows.map((r) => r.children[0].textContent));
+  const rowNames = await page.$$eval('#rows .row', (rows) => rows.map((r) => r.children[0].textContent));
   assert.deepEqual(sorted(rowNames), sorted(finished.map((e) => visible(e.name))), 'table rows');
   const barIndexes = await page.$$eval('#timeline rect.bar', (bars) => bars.map((b) => Number(b.dataset.i)));
-  const rowIndexes = await page.$$eval('#rows > .row', (rows) => rows.map((r) => Number(r.dataset.i)));
+  const rowIndexes = await page.$$eval('#rows .row', (rows) => rows.map((r) => Number(r.dataset.i)));
   assert.equal(barIndexes.length, finished.length, 'timeline bars');
   assert.deepEqual(sorted(barIndexes), sorted(rowIndexes), 'timeline bars name the table tests');
 
@@ -78,19 +81,19 @@ try {
   assert.ok(line.startsWith(expectedLine), `${line} / ${expectedLine}`);
 
   // Failures first; then sorted by name and by time both ways.
-  const outcomes = await page.$$eval('#rows > .row', (rows) => rows.map((r) => r.children[1].textContent));
+  const outcomes = await page.$$eval('#rows .row', (rows) => rows.map((r) => r.children[1].textContent));
   const failing = outcomes.filter((o) => o === 'failed' || o === 'timeout').length;
   assert.ok(outcomes.slice(0, failing).every((o) => o === 'failed' || o === 'timeout'), 'failures first');
   const rawNames = () => page.evaluate(() => {
     const data = JSON.parse(document.getElementById('run-data').textContent);
-    return [...document.querySelectorAll('#rows > .row')].map((r) => data.tests[r.dataset.i].n);
+    return [...document.querySelectorAll('#rows .row')].map((r) => data.tests[r.dataset.i].n);
   });
   await page.click('#tests [data-key="name"]');
   const byName = await rawNames();
   assert.deepEqual(byName, [...byName].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)), 'sorted by name');
   const times = () => page.evaluate(() => {
     const data = JSON.parse(document.getElementById('run-data').textContent);
-    return [...document.querySelectorAll('#rows > .row')].map((r) => {
+    return [...document.querySelectorAll('#rows .row')].map((r) => {
       const t = data.tests[r.dataset.i];
       return t.t !== undefined ? t.t : t.e - t.s;
     });
@@ -107,14 +110,14 @@ try {
   const probe = finished[Math.floor(finished.length / 2)].name;
   const word = probe.slice(0, Math.min(probe.length, 12));
   await page.type('#filter', word);
-  const shownRows = await page.$$eval('#rows > .row:not([hidden])', (rows) => rows.map((r) => r.searchText));
+  const shownRows = await page.$$eval('#rows .row:not([hidden])', (rows) => rows.map((r) => r.searchText));
   assert.ok(shownRows.length >= 1 && shownRows.length <= finished.length, 'filtered rows');
   assert.ok(shownRows.every((text) => text.includes(word.toLowerCase().trim())), 'filter keeps matching rows only');
   await page.$eval('#filter', (input) => { input.value = 'no test is named like this \u2603'; });
   await page.type('#filter', ' ');
-  assert.equal(await page.$$eval('#rows > .row:not([hidden])', (rows) => rows.length), 0);
+  assert.equal(await page.$$eval('#rows .row:not([hidden])', (rows) => rows.length), 0);
   await page.$eval('#filter', (input) => { input.value = ''; input.dispatchEvent(new Event('input')); });
-  assert.equal(await page.$$eval('#rows > .row:not([hidden])', (rows) => rows.length), finished.length);
+  assert.equal(await page.$$eval('#rows .row:not([hidden])', (rows) => rows.length), finished.length);
 
   // A failure with output opens from its row and shows what it printed.
   const failure = finished.find((e) => e.event === 'failed' && e.stdout);
@@ -124,7 +127,7 @@ try {
       return data.tests.findIndex((t) => t.n === name);
     }, failure.name);
     assert.equal(await page.$eval(`details.failure[data-i="${index}"]`, (d) => d.open), false, 'collapsed');
-    await page.click(`#rows > .row[data-i="${index}"] > div`);
+    await page.click(`#rows .row[data-i="${index}"] > div`);
     const opened = await page.$eval(`details.failure[data-i="${index}"]`, (d) => ({open: d.open,
       text: d.querySelector('pre.output').textContent}));
     assert.equal(opened.open, true);
@@ -159,7 +162,7 @@ try {
   const height = await page.evaluate(() => document.documentElement.scrollHeight);
   await page.screenshot({path: screenshotPath, fullPage: height < 16000});
   assert.deepEqual(problems, [], 'the page logged errors');
-  console.log(`${path.basename(pagePath)}: ${finished.length} tests checked in Chromium; screenshot ${screenshotPath}`);
+  console.log(`${path.basename(pagePath)}: ${finished.length} tests checked in ${browserName}; screenshot ${screenshotPath}`);
 } finally {
   await browser.close();
   fs.rmSync(profile, {recursive: true, force: true});

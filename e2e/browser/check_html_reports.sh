@@ -2,8 +2,8 @@
 # Writes the HTML report of the showcase, of the fault fixture (in isolation
 # with a crash, a timeout and a flaky test; and in one process ended by a
 # crash) and of the hostile-names fixture, each with the JSON event stream of
-# the same run, and checks every page in the system Chromium. Screenshots are
-# left in OUT_DIR for a person to look at.
+# the same run, and checks every page in the system Chromium and Firefox.
+# Screenshots are left in OUT_DIR for a person to look at.
 #
 # Usage: check_html_reports.sh OUT_DIR SHOWCASE FAULTS HOSTILE [EMULATOR...]
 #   EMULATOR: the command that starts the programs: Wine's wrapper for the
@@ -16,8 +16,9 @@ prefix=""
 if [[ ${#emulator[@]} -gt 0 ]]; then prefix="Z:"; fi
 here=$(cd "$(dirname "$0")" && pwd)
 chromium=$(command -v chromium || command -v chromium-browser || true)
-if [[ -z $chromium ]]; then
-  echo "chromium is not installed (scripts/install-deps installs it)" >&2
+firefox=$(command -v firefox-esr || command -v firefox || true)
+if [[ -z $chromium || -z $firefox ]]; then
+  echo "chromium and firefox-esr must both be installed (scripts/install-deps installs them)" >&2
   exit 1
 fi
 
@@ -56,4 +57,6 @@ report hostile-bench "$hostile" --bench
 for name in showcase faults-isolated faults-crashed hostile hostile-bench; do
   node "$node_dir/check_html_report.mjs" "$chromium" "$work/$name.html" "$work/$name.jsonl" \
     "$out/$name.png" --measure
+  node "$node_dir/check_html_report.mjs" "$firefox" "$work/$name.html" "$work/$name.jsonl" \
+    "$out/$name-firefox.png"
 done

@@ -12,6 +12,7 @@ const run = JSON.parse(document.getElementById('run-data').textContent);
 const facts = run.facts, summary = run.summary, files = run.files, tests = run.tests;
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const byId = (id) => document.getElementById(id);
+const ROWS_PER_BLOCK = 100, ROW_HEIGHT = 31;
 
 // Control characters other than tab and line feed show as their pictures, so
 // that NUL, ESC and the like are visible rather than silently dropped.
@@ -54,7 +55,7 @@ for (let i = 0; i < tests.length; i++) {
   t.attempts = t.a || 1;
   t.shown = t.o === 'ok' && t.attempts > 1 ? 'flaky' : t.o;
   t.time = t.t !== undefined ? t.t : t.e - t.s;
-  t.place = files[t.f] + ':' + t.l;
+  t.place = files[t.f] ? files[t.f] + ':' + t.l : '';
 }
 const failures = tests.filter((t) => t.o === 'failed' || t.o === 'timeout');
 const flaky = tests.filter((t) => t.shown === 'flaky');
@@ -303,10 +304,15 @@ function drawTable() {
     '</span></div><div role="cell" class="num">' + (t.o === 'ignored' ? '' : duration(t.time)) +
     '</div><div role="cell" class="num">' + t.attempts + '</div><div role="cell">' + t.k +
     '</div><div role="cell" class="place mono">' + escapeMarkup(visible(t.place)) + '</div></div>');
-  // A long table leaves the rows off screen to be laid out when scrolled to.
+  // The rows sit in blocks of a hundred; in a long table the browser lays out
+  // only the blocks on screen, and a block is as cheap to skip as a row.
+  const blocks = [];
+  for (let b = 0; b < cells.length; b += ROWS_PER_BLOCK) {
+    blocks.push('<div role="none" class="block">' + cells.slice(b, b + ROWS_PER_BLOCK).join('') + '</div>');
+  }
   if (tests.length > 500) body.classList.add('many');
-  body.innerHTML = cells.join('');
-  const rows = Array.from(body.children);
+  body.innerHTML = blocks.join('');
+  const rows = Array.from(body.querySelectorAll('.row'));
   for (const t of tests) {
     rows[t.i].searchText = (t.n + '\n' + t.shown + '\n' + t.k + '\n' + t.place).toLowerCase();
   }
@@ -319,12 +325,21 @@ function drawTable() {
     place: (a, b) => (a.place < b.place ? -1 : a.place > b.place ? 1 : 0),
   };
   const headers = document.querySelectorAll('#tests [role=columnheader]');
+  // A block not yet laid out is given the height of its shown rows, so that
+  // the scroll bar stays true after filtering; a block with none is hidden.
+  const sizeBlocks = () => {
+    for (const block of body.children) {
+      let shown = 0;
+      for (const row of block.children) if (!row.hidden) shown++;
+      block.hidden = shown === 0;
+      block.style.containIntrinsicSize = 'auto ' + shown * ROW_HEIGHT + 'px';
+    }
+  };
   let sortKey = 'outcome', ascending = true;
   const order = () => {
     const sorted = tests.slice().sort((a, b) => (ascending ? 1 : -1) * compare[sortKey](a, b) || a.i - b.i);
-    const fragment = document.createDocumentFragment();
-    for (const t of sorted) fragment.append(rows[t.i]);
-    body.append(fragment);
+    sorted.forEach((t, k) => body.children[Math.floor(k / ROWS_PER_BLOCK)].append(rows[t.i]));
+    sizeBlocks();
     headers.forEach((th) => th.setAttribute('aria-sort',
       th.dataset.key === sortKey ? (ascending ? 'ascending' : 'descending') : 'none'));
   };
@@ -343,6 +358,7 @@ function drawTable() {
       if (!row.hidden) shown++;
     }
     shownCount.textContent = shown + ' of ' + rows.length;
+    sizeBlocks();
   };
   filter.addEventListener('input', applyFilter);
   body.addEventListener('click', (event) => {

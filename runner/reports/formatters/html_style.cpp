@@ -61,11 +61,11 @@ pre.message{background:#fdecec;color:#7a1020}
 .label{color:var(--muted);font-size:12px;margin-top:8px}
 #filter{width:100%;max-width:460px;padding:7px 10px;border:1px solid var(--line);border-radius:6px;font:inherit;
 margin-bottom:10px}
-/* A grid per row rather than a table: rows off screen are then skipped by layout. */
+/* A grid per row rather than a table: blocks of rows off screen are then skipped by layout. */
 .row{display:grid;grid-template-columns:minmax(0,3fr) 84px 84px 72px 88px minmax(0,2fr);gap:0 10px;
 padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
 .row[hidden]{display:none}
-#rows.many .row{content-visibility:auto;contain-intrinsic-size:auto 31px}
+#rows.many .block{content-visibility:auto}
 .row.head{font-weight:600;border-bottom:2px solid var(--line);user-select:none}
 .row.head>div{cursor:pointer;white-space:nowrap}
 .row.head>[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
@@ -81,7 +81,7 @@ padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
 body{background:#fff;padding:0;font-size:11px}
 .card{box-shadow:none;border:1px solid #bbb;break-inside:avoid-page}
 #filter,#tip{display:none}
-#rows.many .row{content-visibility:visible}
+#rows.many .block{content-visibility:visible}
 pre{max-height:none;overflow:visible}
 .pair,.bench-grid{grid-template-columns:1fr 1fr}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}
