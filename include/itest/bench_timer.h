@@ -78,7 +78,8 @@ enum class BenchMode { Auto, Single };
 struct BenchTimer {
   BenchMode mode = BenchMode::Auto;
   std::optional<SampleSummary> summary;
-  std::uint64_t bytes = 0;  // processed by one iteration, for the throughput figure
+  std::vector<double> samples;  // nanoseconds per iteration, in the order taken
+  std::uint64_t bytes = 0;      // processed by one iteration, for the throughput figure
 
   // Auto: measures `code` and stores the summary of its nanosecond-per-
   // iteration samples. Single: runs `code` once, as a quick test.
@@ -115,6 +116,7 @@ void BenchTimer::iter(F&& code, SamplingLimits limits) {
     done = sampler.record(std::chrono::steady_clock::now() - start);
   }
   summary = summarize(sampler.samples());
+  samples = sampler.samples();
 }
 
 }  // namespace itest

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "itest/bench_timer.h"
@@ -23,6 +24,7 @@ using itest::SampleSummary;
 struct BenchMeasurement {
   SampleSummary summary;
   std::size_t mb_per_s = 0;
+  std::vector<double> samples;  // nanoseconds per iteration, for reports that draw them
 };
 
 struct RerunHistory;
@@ -43,7 +45,7 @@ struct TestOutcome {
   static TestOutcome ignored() { return {Kind::Ignored, {}, {}, {}}; }
   static TestOutcome skipped(std::string reason) { return {Kind::Ignored, std::move(reason), {}, {}}; }
   static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}, {}}; }
-  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, m, {}}; }
+  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, std::move(m), {}}; }
 
   bool is_failure() const {
     return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimeLimitExceeded;

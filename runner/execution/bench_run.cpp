@@ -1,6 +1,7 @@
 #include "runner/execution/bench_run.h"
 
 #include <memory>
+#include <utility>
 
 #include "runner/core/capture.h"
 #include "runner/execution/bench.h"
@@ -30,6 +31,7 @@ TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const
     if (timer.summary) {
       measurement.summary = *timer.summary;
       measurement.mb_per_s = mb_per_s(timer.bytes, timer.summary->median);
+      measurement.samples = std::move(timer.samples);
     }
     outcome = TestOutcome::measured(measurement);
   }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace runner {
 namespace {
@@ -65,7 +67,8 @@ class Reader {
 }  // namespace
 
 // header, then: kind, hint flag, exec time (0 = none, else 1 and nanoseconds),
-// message length and bytes, the five benchmark figures, "end".
+// message length and bytes, the five benchmark figures, the number of samples
+// and each sample, "end".
 std::string encode_child_record(const ChildRecord& record) {
   std::string out(kHeader);
   put_count(out, static_cast<std::uint64_t>(record.outcome.kind));
@@ -81,6 +84,8 @@ std::string encode_child_record(const ChildRecord& record) {
   put_real(out, measured.summary.max);
   put_real(out, measured.summary.median);
   put_count(out, measured.mb_per_s);
+  put_count(out, measured.samples.size());
+  for (double sample : measured.samples) put_real(out, sample);
   out += kEnd;
   return out;
 }
@@ -104,12 +109,21 @@ std::optional<ChildRecord> decode_child_record(std::string_view bytes) {
   const auto max = in.real();
   const auto median = in.real();
   const auto mb_per_s = in.count();
-  if (!sum || !min || !max || !median || !mb_per_s || !in.literal(kEnd) || !in.at_end()) return std::nullopt;
+  const auto sample_count = in.count();
+  if (!sum || !min || !max || !median || !mb_per_s || !sample_count) return std::nullopt;
+  std::vector<double> samples;
+  for (std::uint64_t i = 0; i < *sample_count; ++i) {
+    const auto sample = in.real();
+    if (!sample) return std::nullopt;
+    samples.push_back(*sample);
+  }
+  if (!in.literal(kEnd) || !in.at_end()) return std::nullopt;
 
   ChildRecord record;
   record.outcome.kind = static_cast<TestOutcome::Kind>(*kind);
   record.outcome.message = std::string(*message);
-  record.outcome.measurement = {{*sum, *min, *max, *median}, static_cast<std::size_t>(*mb_per_s)};
+  record.outcome.measurement = {
+      {*sum, *min, *max, *median}, static_cast<std::size_t>(*mb_per_s), std::move(samples)};
   record.backtrace_hint_shown = *hint_shown == 1;
   if (*has_time == 1) record.exec_time = Duration(static_cast<Duration::rep>(*nanoseconds));
   return record;

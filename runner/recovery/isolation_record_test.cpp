@@ -11,7 +11,8 @@ namespace {
 using namespace std::string_literals;
 
 TEST(ChildRecord, EveryOutcomeReadsBackExactly) {
-  BenchMeasurement measured{{0.1 + 0.2, 1e-300, std::numeric_limits<double>::max(), 2.5}, 4000};
+  BenchMeasurement measured{
+      {0.1 + 0.2, 1e-300, std::numeric_limits<double>::max(), 2.5}, 4000, {2.5, 1e-300, 0.1 + 0.2}};
   const std::vector<ChildRecord> records = {
       {TestOutcome::ok(), std::nullopt, true},
       {TestOutcome::failed(), Duration(1234567891)},
@@ -33,12 +34,14 @@ TEST(ChildRecord, EveryOutcomeReadsBackExactly) {
     EXPECT_EQ(a.max, b.max);
     EXPECT_EQ(a.median, b.median);
     EXPECT_EQ(decoded->outcome.measurement.mb_per_s, record.outcome.measurement.mb_per_s);
+    EXPECT_EQ(decoded->outcome.measurement.samples, record.outcome.measurement.samples);
   }
 }
 
 // A child that dies while writing leaves part of a record: that is no record.
 TEST(ChildRecord, EveryCutShortRecordIsRejected) {
-  const std::string whole = encode_child_record({TestOutcome::failed_with_message("why"), Duration(5)});
+  const std::string whole =
+      encode_child_record({TestOutcome::measured({{3, 1, 2, 1.5}, 0, {1, 2}}), Duration(5)});
   for (std::size_t length = 0; length < whole.size(); ++length) {
     EXPECT_FALSE(decode_child_record(whole.substr(0, length))) << length;
   }

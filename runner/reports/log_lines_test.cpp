@@ -15,8 +15,8 @@ TEST(LogLines, OneLinePerResult) {
   TestDescriptor ignored_with_message = test;
   ignored_with_message.ignore = true;
   ignored_with_message.ignore_message = "needs the network";
-  const BenchMeasurement figures{SampleSummary{.sum = 0, .min = 1000, .max = 2000.5, .median = 1234567.891},
-                                 12};
+  const BenchMeasurement figures{
+      SampleSummary{.sum = 0, .min = 1000, .max = 2000.5, .median = 1234567.891}, 12, {}};
 
   const std::tuple<const TestDescriptor*, TestOutcome, std::optional<Duration>, const char*> cases[] = {
       {&test, TestOutcome::ok(), std::nullopt, "ok stdin_body_accepted\n"},

@@ -27,7 +27,7 @@ using testing::ignored_test;
 using testing::test_named;
 
 BenchMeasurement figures(double min, double median, double max, std::size_t mb_per_s) {
-  return {SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s};
+  return {SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s, {}};
 }
 
 // Calls a report the way the run loop does: the result goes to the report

@@ -56,7 +56,7 @@ TEST(BenchText, GroupsThousands) {
 
 TEST(BenchText, MedianRightAlignedSpreadAndThroughput) {
   const auto measurement = [](double min, double median, double max, std::size_t mb_per_s) {
-    return BenchMeasurement{SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s};
+    return BenchMeasurement{SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s, {}};
   };
   EXPECT_EQ(benchmark_text(measurement(10, 1234567.891, 20.5, 0)), "  1,234,567.89 ns/iter (+/- 10.50)");
   EXPECT_EQ(benchmark_text(measurement(5.5, 5.5, 5.5, 250)), "          5.50 ns/iter (+/- 0.00) = 250 MB/s");

@@ -201,6 +201,9 @@ void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_i
     const SampleSummary& figures = test.measurement.summary;
     json.key("b").nested('[').real(figures.min).real(figures.median).real(figures.max);
     json.number(test.measurement.mb_per_s).close(']');
+    json.key("bs").nested('[');
+    for (double sample : test.measurement.samples) json.real(sample);
+    json.close(']');
   }
   json.close('}');
 }

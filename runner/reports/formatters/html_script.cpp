@@ -255,9 +255,10 @@ function drawBenchmarks() {
   host.append(grid);
   const rowHeight = 34, labelWidth = 200, width = 540;
   const plot = width - labelWidth - 130;
-  // Each benchmark's spread on its own scale: the range of its samples, the median marked.
+  // Each benchmark's samples on its own scale: a dot per sample over the
+  // middle half of them (a box), the median marked.
   const spread = element('div');
-  spread.append(element('div', 'label', 'samples per benchmark: range (min to max) and median'));
+  spread.append(element('div', 'label', 'samples per benchmark: each sample, the middle half (box) and the median'));
   const spreadChart = svgElement('svg', {width: width, height: marks.length * rowHeight + 6, role: 'img'});
   // The medians side by side on one scale.
   const medians = element('div');
@@ -274,8 +275,16 @@ function drawBenchmarks() {
     }
     const span = Math.max(max - min, 1e-9);
     const at = (v) => labelWidth + ((v - min) / span) * plot;
-    spreadChart.append(svgElement('rect', {class: 'o-bench', x: labelWidth, y: y + 6, width: plot, height: 12,
-      rx: 3, 'fill-opacity': 0.25}));
+    const samples = (t.bs || []).slice().sort((a, b) => a - b);
+    const quartile = (q) => samples[Math.min(samples.length - 1, Math.floor(q * samples.length))];
+    const [low, high] = samples.length ? [quartile(0.25), quartile(0.75)] : [min, max];
+    spreadChart.append(svgElement('line', {class: 'whisker', x1: labelWidth, x2: labelWidth + plot, y1: y + 12,
+      y2: y + 12}));
+    spreadChart.append(svgElement('rect', {class: 'o-bench', x: at(low), y: y + 5, height: 14, rx: 3,
+      width: Math.max(2, at(high) - at(low)), 'fill-opacity': 0.3}));
+    // The samples in the order taken, spread over the row's height so that equal ones stay apart.
+    (t.bs || []).forEach((v, k) => spreadChart.append(svgElement('circle', {class: 'sample', cx: at(v),
+      cy: y + 6 + (k % 7) * 2, r: 1.6})));
     spreadChart.append(svgElement('line', {x1: at(median), x2: at(median), y1: y + 2, y2: y + 22,
       stroke: '#1d2430', 'stroke-width': 2}));
     const figures = svgElement('text', {x: labelWidth + plot + 6, y: y + 15});

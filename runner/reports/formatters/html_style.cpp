@@ -48,6 +48,7 @@ svg .lane{fill:#f7f8fb}svg .grid{stroke:var(--line)}
 svg .bar{stroke:none}svg .bar:hover{opacity:.75}
 svg .bar.warn{stroke:var(--warn);stroke-width:2}svg .bar.crit{stroke:var(--crit);stroke-width:2}
 svg .earlier{fill:url(#hatch);pointer-events:none}
+svg .sample{fill:var(--bench);fill-opacity:.75}svg .whisker{stroke:var(--bench);stroke-opacity:.5}
 #tip{position:fixed;z-index:10;max-width:480px;padding:6px 10px;border-radius:6px;background:#1d2430;color:#fff;
 font-size:12.5px;pointer-events:none;white-space:pre-wrap;overflow-wrap:anywhere;box-shadow:0 2px 8px rgba(0,0,0,.25)}
 details.failure{border:1px solid var(--line);border-left:4px solid var(--failed);border-radius:6px;margin:8px 0}

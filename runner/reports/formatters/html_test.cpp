@@ -90,12 +90,12 @@ TEST(HtmlReport, ReportsRerunsAndBenchmarks) {
     (void)report.test_started(flaky);
     (void)report.test_finished(flaky, passed, std::nullopt, "", before);
     (void)report.test_started(bench);
-    (void)report.test_finished(bench, TestOutcome::measured({SampleSummary{0, 1.5, 4, 2}, 12}), std::nullopt,
-                               "", before);
+    (void)report.test_finished(bench, TestOutcome::measured({SampleSummary{0, 1.5, 4, 2}, 12, {4, 1.5, 2}}),
+                               std::nullopt, "", before);
   });
   EXPECT_NE(page.find(R"("a":2,"ef":[{"o":"failed","m":"boom","out":"first try\n"}]})"), std::string::npos);
   EXPECT_NE(page.find(R"("o":"bench")"), std::string::npos);
-  EXPECT_NE(page.find(R"("b":[1.5,2,4,12]})"), std::string::npos);
+  EXPECT_NE(page.find(R"("b":[1.5,2,4,12],"bs":[4,1.5,2]})"), std::string::npos);
 }
 
 // Whatever a test is named or prints, the run data cannot end its script

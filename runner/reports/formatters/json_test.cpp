@@ -17,7 +17,7 @@ using testing::test_named;
 constexpr TestKind kUnit = TestKind::Unit;
 
 BenchMeasurement figures(double min, double median, double max, std::size_t mb_per_s) {
-  return {SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s};
+  return {SampleSummary{.sum = 0, .min = min, .max = max, .median = median}, mb_per_s, {}};
 }
 
 // Every line is handed over whole, in one write, and holds one line feed.

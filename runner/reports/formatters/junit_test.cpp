@@ -80,7 +80,7 @@ TEST(JunitReport, EveryOutcome) {
   ASSERT_FALSE(report.test_finished(ignored, TestOutcome::ignored(), std::nullopt, "", before));
   ASSERT_FALSE(report.test_finished(
       test_named("parser::bench_parse", TestKind::Unit),
-      TestOutcome::measured({SampleSummary{.sum = 1234.5, .min = 1, .max = 9, .median = 5}, 4000}),
+      TestOutcome::measured({SampleSummary{.sum = 1234.5, .min = 1, .max = 9, .median = 5}, 4000, {}}),
       std::nullopt, "", before));
   ASSERT_FALSE(report.test_finished(test_named("bench_zero", TestKind::Unit),
                                     TestOutcome::measured(BenchMeasurement{}), std::nullopt, "", before));

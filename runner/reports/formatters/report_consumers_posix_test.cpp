@@ -47,7 +47,8 @@ void report_scripted_run(ReportFormatter& report) {
   finish(test_named("slow"), TestOutcome::time_limit_exceeded(), "x");
   finish(test_named("skipped\\path/gr\xC3\xBC\xC3\x9F", TestKind::Unknown), TestOutcome::ignored(), "");
   finish(test_named("bench", TestKind::Unit),
-         TestOutcome::measured({SampleSummary{.sum = 1e9, .min = 0.0523, .max = 7, .median = 2.5}, 3}), "");
+         TestOutcome::measured({SampleSummary{.sum = 1e9, .min = 0.0523, .max = 7, .median = 2.5}, 3, {}}),
+         "");
   summary.suite_time = 2500ms;
   ASSERT_FALSE(report.run_finished(summary));
 }
