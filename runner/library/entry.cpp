@@ -60,6 +60,14 @@ struct Ending {
   exit_with_failure();
 }
 
+// The standard streams' routing into each test's capture, and the terminate hook, for a run with
+// capture. Kept until the process ends: workers that fail-fast or an output error left behind
+// may still write through them.
+struct CapturedStreams {
+  std::optional<CaptureRouting> routing;
+  std::optional<TerminateHook> hook;
+};
+
 // Called once the run's objects are gone: the report files are completed or removed and the
 // premature-exit file is removed.
 void end_program(const Ending& ending) {
@@ -98,16 +106,14 @@ std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> 
 
 // Runs the tests. Report files are opened before the first test starts and moved into place
 // when the run has ended; when it cannot end, they are removed with the run's objects.
-Ending run(const RunOptions& options, std::span<const TestDescriptor> tests) {
+Ending run(const RunOptions& options, std::span<const TestDescriptor> tests, CapturedStreams& streams) {
   const Environment env = process_environment();
   const HtmlRunFacts facts = env("ITEST_HTML_FILE") ? gather_html_run_facts(options, env) : HtmlRunFacts{};
   RunReportFiles files(env, options.show_output, options.log_path, facts);
   if (!files.error().empty()) return Ending::failure(files.error());
-  std::optional<CaptureRouting> routing;
-  std::optional<TerminateHook> hook;
   if (!options.no_capture) {
-    routing.emplace();
-    hook.emplace();
+    streams.routing.emplace();
+    streams.hook.emplace();
   }
   auto terminal = platform::open_standard_output_terminal();
   SteadyRunClock clock;
@@ -152,7 +158,7 @@ TestCompletion run_one_test(const RunOptions& options, const TestDescriptor& tes
 }
 
 Ending dispatch(std::span<const TestDescriptor* const> registered,
-                const std::optional<IsolatedChildRequest>& child) {
+                const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
   auto arguments = platform::command_line_arguments();
   if (!arguments.ok())
     return Ending::failure("the command line is not valid text: " + arguments.error().message);
@@ -171,12 +177,12 @@ Ending dispatch(std::span<const TestDescriptor* const> registered,
   if (!engine_error.empty()) return Ending::failure(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
   if (child) run_isolated_child(parsed.options, tests, *child, run_one_test);
-  return run(parsed.options, tests);
+  return run(parsed.options, tests, streams);
 }
 
 // The program between its start and its end, with the engine's files for its lifetime.
 Ending run_program(std::span<const TestDescriptor* const> tests,
-                   const std::optional<IsolatedChildRequest>& child) {
+                   const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
   // A child of an isolated run runs one test for its parent, which alone speaks the engine's
   // protocol. Otherwise before anything else can fail, so that the engine learns that the
   // program shards.
@@ -191,7 +197,7 @@ Ending run_program(std::span<const TestDescriptor* const> tests,
   if (child) last_words = [](std::string_view) { return std::string(); };
   platform::end_cleanly_on_interrupt(std::move(last_words));
   try {
-    return dispatch(tests, child);
+    return dispatch(tests, child, streams);
   } catch (...) {
     // A fatal runner error: the main thread's panic report, then status 101.
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
@@ -208,7 +214,8 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   platform::adopt_orphaned_descendants();
   const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
-  end_program(run_program(tests, child));
+  CapturedStreams streams;
+  end_program(run_program(tests, child, streams));
 }
 
 }  // namespace runner
