@@ -172,13 +172,17 @@ TEST_F(ReportFiles, AnUnwritablePathStopsTheProgramBeforeAnyTestStarts) {
   EXPECT_EQ(names_in(dir_.path()), (std::vector<std::string>{"a_folder"}));
 }
 
-TEST_F(ReportFiles, ARunThatEndsWithAFatalErrorLeavesNoFile) {
-  // The thread-count setting is read once the run has begun.
-  const auto result = run({"pass::"}, {{"ITEST_JUNIT_FILE", path("report.xml")},
-                                       {"ITEST_HTML_FILE", path("report.html")},
-                                       {"ITEST_TEST_THREADS", "0"}});
-  EXPECT_EQ(result.exit_code, 101u);
-  EXPECT_TRUE(names_in(dir_.path()).empty());
+// Both are read once the report files are open: a fatal runner error (the thread-count setting)
+// and an error line (the isolation setting).
+TEST_F(ReportFiles, ARunThatEndsWithAFatalErrorOrAnErrorLineLeavesNoFile) {
+  for (const auto& [setting, value] :
+       {std::pair{"ITEST_TEST_THREADS", "0"}, std::pair{"ITEST_ISOLATION", "bogus"}}) {
+    const auto result = run({"pass::"}, {{"ITEST_JUNIT_FILE", path("report.xml")},
+                                         {"ITEST_HTML_FILE", path("report.html")},
+                                         {setting, value}});
+    EXPECT_EQ(result.exit_code, 101u) << setting;
+    EXPECT_TRUE(names_in(dir_.path()).empty()) << setting;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "runner/command_line/engine_protocol.h"
 
-#include <atomic>
-#include <cstdint>
-
 #include "platform/files.h"
 #include "platform/process_ids.h"
 #include "runner/command_line/shard_setting.h"
@@ -13,10 +10,6 @@ namespace {
 constexpr std::string_view kShardStatusFile = "TEST_SHARD_STATUS_FILE";
 constexpr std::string_view kPrematureExitFile = "TEST_PREMATURE_EXIT_FILE";
 constexpr std::string_view kTestFilter = "TESTBRIDGE_TEST_ONLY";
-
-// The process that created the premature-exit file. A process that a test forks runs the same
-// ways out, but the file tells the engine about the parent's run, so only its maker removes it.
-std::atomic<std::uint64_t> protocol_process{0};
 
 // Creates (or empties) the file a setting names; "" or the error line's text.
 std::string create_named_file(const Environment& env, std::string_view setting) {
@@ -30,16 +23,15 @@ std::string create_named_file(const Environment& env, std::string_view setting) 
 
 }  // namespace
 
-std::string begin_engine_protocol(const Environment& env) {
-  protocol_process.store(platform::current_process_id());
-  std::string error = create_named_file(env, kShardStatusFile);
-  if (error.empty()) error = create_named_file(env, kPrematureExitFile);
-  return error;
+EngineProtocolFiles::EngineProtocolFiles(Environment env)
+    : env_(std::move(env)), maker_(platform::current_process_id()) {
+  error_ = create_named_file(env_, kShardStatusFile);
+  if (error_.empty()) error_ = create_named_file(env_, kPrematureExitFile);
 }
 
-void end_engine_protocol(const Environment& env) {
-  if (protocol_process.load() != platform::current_process_id()) return;
-  const std::optional<std::string> path = env(kPrematureExitFile);
+EngineProtocolFiles::~EngineProtocolFiles() {
+  if (maker_ != platform::current_process_id()) return;
+  const std::optional<std::string> path = env_(kPrematureExitFile);
   if (path && !path->empty() && platform::is_regular_file(*path)) platform::remove_tree(*path);
 }
 

@@ -11,9 +11,10 @@
 //   command line gives none.
 //
 // A process that re-runs the program for one test must not speak it again:
-// clear these variables in its environment (or skip both calls there).
+// clear these variables in its environment (or make no EngineProtocolFiles there).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "runner/core/run_options.h"
@@ -21,12 +22,27 @@
 
 namespace runner {
 
-// Touches the shard status file and creates the premature-exit file. Returns
-// the text of an `error:` line when either cannot be written, else "".
-std::string begin_engine_protocol(const Environment& env);
+// The engine's files for the lifetime of the program's run: made, it touches the shard status
+// file and creates the premature-exit file; destroyed (the program ends as it meant to), it
+// removes the premature-exit file, in the process that made it only: a process that a test forks
+// may run the same ways out, but the file tells the engine about its parent's run. A way out
+// that destroys nothing (a test calling exit, a crash) leaves the file behind, as the engine
+// expects of a premature exit.
+class EngineProtocolFiles {
+ public:
+  explicit EngineProtocolFiles(Environment env);
+  ~EngineProtocolFiles();
+  EngineProtocolFiles(const EngineProtocolFiles&) = delete;
+  EngineProtocolFiles& operator=(const EngineProtocolFiles&) = delete;
 
-// Removes the premature-exit file, in the process that began the protocol only.
-void end_engine_protocol(const Environment& env);
+  // The text of an `error:` line when a file cannot be written, else "".
+  const std::string& error() const { return error_; }
+
+ private:
+  Environment env_;
+  std::string error_;
+  std::uint64_t maker_;
+};
 
 // Applies the engine's test filter and the shard settings to parsed options.
 // Returns the text of an `error:` line for inconsistent shard settings, else "".

@@ -12,6 +12,7 @@
 #include "itest/context.h"
 #include "itest/value_text.h"
 #include "platform/backtrace.h"
+#include "runner/core/running_tests.h"
 #include "runner/core/settings.h"
 #include "runner/core/text.h"
 
@@ -80,6 +81,9 @@ PanicPayload current_panic_payload() {
 }
 
 std::string_view current_thread_name() {
+  if (const RunningTest* running = current_running_test(); running != nullptr && running->names_thread) {
+    return running->test->name;
+  }
   const std::string_view name = identity().name;
   return name.empty() ? std::string_view("<unnamed>") : name;
 }

@@ -36,11 +36,12 @@ std::string current_exception_type_name();
 // Classifies the exception currently being handled; call inside a catch block.
 PanicPayload current_panic_payload();
 
-// The calling thread's name and small sequential id, as panic reports show them.
-// The first thread to ask (the main thread, at start-up) gets id 1.
+// The calling thread's name and small sequential id, as panic reports show them: the name of
+// the test that the thread runs as its worker (see running_tests.h), else the thread's own
+// name. The first thread to ask (the main thread, at start-up) gets id 1.
 std::string_view current_thread_name();
 unsigned long long current_thread_id();
-// `name` must outlive the thread: a test's name or a literal.
+// The thread's own name; `name` must outlive the thread (a literal).
 void set_current_thread_name(std::string_view name);
 
 // The standard report for a panic of the calling thread:

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "itest/value_text.h"
 #include "platform/utf8.h"
 
 namespace runner {
@@ -46,29 +47,36 @@ std::string displayed_source_path(std::string_view file) {
   return path;
 }
 
-std::string quoted(std::string_view text) {
-  std::string out = "\"";
+}  // namespace runner
+
+namespace itest::detail {
+
+// One escaping rule for every quoted text the runner shows: the values of failing checks and
+// the texts of panic and death expectations.
+std::string quoted_text(std::string_view text, char quote) {
+  std::string quoted(1, quote);
   for (const char c : text) {
-    const auto u = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
+      case '\\': quoted += "\\\\"; break;
+      case '\n': quoted += "\\n"; break;
+      case '\r': quoted += "\\r"; break;
+      case '\t': quoted += "\\t"; break;
+      case '\0': quoted += "\\0"; break;
       default:
-        if (u < 0x20 || u == 0x7F) {
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "\\u{%x}", u);
-          out += hex;
+        if (c == quote) {
+          quoted += '\\';
+          quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+          char escape[8];
+          std::snprintf(escape, sizeof escape, "\\x%02x",
+                        static_cast<unsigned>(static_cast<unsigned char>(c)));
+          quoted += escape;
         } else {
-          out += c;
+          quoted += c;  // printable ASCII and the bytes of UTF-8 text
         }
     }
   }
-  out += '"';
-  return out;
+  return quoted + quote;
 }
 
-}  // namespace runner
+}  // namespace itest::detail

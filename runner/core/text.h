@@ -13,10 +13,6 @@ std::string decode_utf8_lossy(std::string_view bytes);
 // notation without exponent and without a decimal point for whole numbers.
 std::string shortest_decimal(double value);
 
-// The text in double quotes with quotes, backslashes and control characters
-// escaped as in a string literal ("a\"b\n").
-std::string quoted(std::string_view text);
-
 // A source file's path as reports show it: with backslashes on Windows,
 // unchanged elsewhere.
 std::string displayed_source_path(std::string_view file);

@@ -1,8 +1,8 @@
 #include "runner/execution/outcome.h"
 
 #include "itest/skip.h"
+#include "itest/value_text.h"
 #include "runner/core/capture.h"
-#include "runner/core/text.h"
 
 namespace runner {
 namespace {
@@ -27,14 +27,15 @@ std::optional<TestOutcome> expectation_failure(const TestDescriptor& test, const
   if (expected.kind == Kind::AnyPanic) return std::nullopt;
   const std::string_view wanted = expected.expected_text;
   if (!ending.payload.is_text) {
-    return TestOutcome::failed_with_message("expected panic with string value,\n found non-string value: `" +
-                                            ending.payload.type_name +
-                                            "`\n     expected substring: " + quoted(wanted));
+    return TestOutcome::failed_with_message(
+        "expected panic with string value,\n found non-string value: `" + ending.payload.type_name +
+        "`\n     expected substring: " + itest::detail::quoted_text(wanted, '"'));
   }
   if (ending.payload.text.find(wanted) != std::string::npos) return std::nullopt;
   return TestOutcome::failed_with_message(
-      "panic did not contain expected string\n      panic message: " + quoted(ending.payload.text) +
-      "\n expected substring: " + quoted(wanted));
+      "panic did not contain expected string\n      panic message: " +
+      itest::detail::quoted_text(ending.payload.text, '"') +
+      "\n expected substring: " + itest::detail::quoted_text(wanted, '"'));
 }
 
 }  // namespace

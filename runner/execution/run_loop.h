@@ -12,11 +12,10 @@
 
 #include "platform/cleanup.h"
 #include "runner/core/run_observer.h"
+#include "runner/core/running_tests.h"
 #include "runner/execution/deadline_queue.h"
-#include "runner/execution/execution.h"
+#include "runner/execution/run_loop_settings.h"
 #include "runner/execution/worker.h"
-#include "runner/recovery/isolation_parent.h"
-#include "runner/selection/selection.h"
 
 namespace runner {
 
@@ -39,36 +38,38 @@ inline std::string_view kept_skip_reason(std::string reason) {
 // send their completions to.
 class RunLoop {
  public:
-  RunLoop(const RunOptions& options, RunContext& context, std::span<RunObserver* const> observers,
-          RunSummary& summary, std::shared_ptr<const IsolatedChildren> isolation,
-          std::shared_ptr<const IsolatedChildren> isolation_on_request)
-      : options_(options), context_(context), observers_(observers), summary_(summary) {
-    worker_settings_.retries = context.recovery.retries;
-    worker_settings_.isolation_on_request = std::move(isolation_on_request);
+  RunLoop(const RunOptions& options, RunLoopSettings settings, std::span<RunObserver* const> observers,
+          RunSummary& summary)
+      : options_(options), clock_(settings.clock), observers_(observers), summary_(summary) {
+    worker_settings_.retries = settings.retries;
+    worker_settings_.isolation_on_request = std::move(settings.isolation_on_request);
+    worker_settings_.alternate_signal_stack = settings.alternate_signal_stack;
     // A child ends at the time limit by itself; in this process the run loop watches it.
-    if (isolation) {
-      worker_settings_.isolation = std::move(isolation);
+    if (settings.isolation) {
+      worker_settings_.isolation = std::move(settings.isolation);
     } else {
-      in_process_timeout_ = context.recovery.timeout;
-      worker_settings_.keep_live_output = in_process_timeout_.has_value();
+      time_limit_ = settings.time_limit;
+      time_limit_message_ = std::move(settings.time_limit_message);
+      worker_settings_.keep_live_output = time_limit_.has_value();
     }
   }
 
   // The plain tests, then the benchmarks unless fail-fast or a time limit ended the run.
-  IoError run_plan(const RunPlan& plan, std::size_t threads) {
+  IoError run(std::span<const TestDescriptor> plain_tests, std::span<const TestDescriptor> benchmarks,
+              std::size_t threads) {
     bool stopped = false;
-    if (IoError error = run_plain_tests(plan.plain_tests, threads, stopped)) return error;
+    if (IoError error = run_plain_tests(plain_tests, threads, stopped)) return error;
     if (!options_.benchmark_mode || stopped) return {};
-    return run_benchmarks(plan.benchmarks, plan.plain_tests.size());
+    return run_benchmarks(benchmarks, plain_tests.size());
   }
 
  private:
   // Runs the plain tests; `stopped` tells whether fail-fast ended the run.
-  IoError run_plain_tests(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
+  IoError run_plain_tests(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
   }
 
-  IoError run_benchmarks(const std::vector<TestDescriptor>& benchmarks, std::size_t first_index) {
+  IoError run_benchmarks(std::span<const TestDescriptor> benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
       if (IoError error = started(first_index + i, benchmarks[i])) return error;
       std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], false);
@@ -99,12 +100,12 @@ class RunLoop {
 
   // A test in a child process of its own is ended by its own limit there.
   bool watched_for_time_limit(const TestDescriptor& test) const {
-    return in_process_timeout_ && !wants_own_process(test);
+    return time_limit_ && !wants_own_process(test);
   }
 
   std::optional<RunClock::TimePoint> time_limit_from_now(const TestDescriptor& test) {
     if (!watched_for_time_limit(test)) return std::nullopt;
-    return context_.clock.now() + in_process_timeout_->limit;
+    return clock_.now() + *time_limit_;
   }
 
   // A test in this process cannot be stopped: it is reported failed with what
@@ -116,9 +117,8 @@ class RunLoop {
     if (worker && worker->live_output) output = worker->live_output->copy();
     if (worker) abandon_worker(std::move(*worker));
     std::optional<Duration> exec_time;
-    if (options_.report_thresholds) exec_time = in_process_timeout_->limit;
-    return {index, test, TestOutcome::failed_with_message(timed_out_message(*in_process_timeout_)), exec_time,
-            std::move(output)};
+    if (options_.report_thresholds) exec_time = *time_limit_;
+    return {index, test, TestOutcome::failed_with_message(time_limit_message_), exec_time, std::move(output)};
   }
 
   // Hands the result to every observer, then counts it.
@@ -135,12 +135,12 @@ class RunLoop {
     return {};
   }
 
-  IoError serial_loop(const std::vector<TestDescriptor>& tests, bool& stopped) {
+  IoError serial_loop(std::span<const TestDescriptor> tests, bool& stopped) {
     for (std::size_t index = 0; index < tests.size(); ++index) {
       if (IoError error = started(index, tests[index])) return error;
       const auto limit = time_limit_from_now(tests[index]);
       std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
-      std::optional<TestCompletion> arrived = context_.clock.wait(*queue_, limit);
+      std::optional<TestCompletion> arrived = clock_.wait(*queue_, limit);
       if (!arrived) {
         stopped = true;
         return finish(end_timed_out_test(index, tests[index], std::move(worker)));
@@ -157,7 +157,7 @@ class RunLoop {
   using RunningWorkers = std::map<std::size_t, std::optional<WorkerHandle>>;
 
   // Start tests, wait on the deadline queue, judge what came, hand it on.
-  IoError parallel_loop(const std::vector<TestDescriptor>& tests, std::size_t threads, bool& stopped) {
+  IoError parallel_loop(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
     RunningWorkers running;
     DeadlineQueue deadlines;
     const auto is_running = [&](std::size_t index) { return running.contains(index); };
@@ -168,10 +168,10 @@ class RunLoop {
         error = start(next++, tests, running, deadlines);
       }
       if (error) break;
-      std::optional<TestCompletion> completion = context_.clock.wait(*queue_, deadlines.next(is_running));
+      std::optional<TestCompletion> completion = clock_.wait(*queue_, deadlines.next(is_running));
       std::optional<std::size_t> over_limit;
-      error = judge_deadlines(tests, deadlines.take_due(context_.clock.now(), is_running),
-                              completion.has_value(), deadlines, over_limit);
+      error = judge_deadlines(tests, deadlines.take_due(clock_.now(), is_running), completion.has_value(),
+                              deadlines, over_limit);
       if (error) break;
       if (over_limit) {
         stopped = true;
@@ -192,20 +192,20 @@ class RunLoop {
   }
 
   // Reports the start, launches the test and enters its notice and time limit.
-  IoError start(std::size_t index, const std::vector<TestDescriptor>& tests, RunningWorkers& running,
+  IoError start(std::size_t index, std::span<const TestDescriptor> tests, RunningWorkers& running,
                 DeadlineQueue& deadlines) {
-    const auto now = context_.clock.now();
+    const auto now = clock_.now();
     if (IoError error = started(index, tests[index])) return error;
     running.emplace(index, launch(index, tests[index], force_ignore()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
     if (watched_for_time_limit(tests[index]))
-      deadlines.add({now + in_process_timeout_->limit, Deadline::Kind::TimeLimit, index});
+      deadlines.add({now + *time_limit_, Deadline::Kind::TimeLimit, index});
     return {};
   }
 
   // Gives the notices that came due. A test over its time limit ends the run,
   // unless a completion arrived first: its limit is then judged again later.
-  IoError judge_deadlines(const std::vector<TestDescriptor>& tests, const std::vector<Deadline>& due,
+  IoError judge_deadlines(std::span<const TestDescriptor> tests, const std::vector<Deadline>& due,
                           bool completion_arrived, DeadlineQueue& deadlines,
                           std::optional<std::size_t>& over_limit) {
     for (const Deadline& deadline : due) {
@@ -232,12 +232,13 @@ class RunLoop {
   }
 
   const RunOptions& options_;
-  RunContext& context_;
+  RunClock& clock_;
   std::span<RunObserver* const> observers_;
   RunSummary& summary_;
   std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
   WorkerSettings worker_settings_ = WorkerSettings::from(options_);
-  std::optional<TestTimeout> in_process_timeout_;
+  std::optional<std::chrono::milliseconds> time_limit_;
+  std::string time_limit_message_;
 };
 
 }  // namespace runner

@@ -8,13 +8,11 @@
 #include "runner/core/capture.h"
 #include "runner/core/number_reading.h"
 #include "runner/core/panic.h"
+#include "runner/core/running_tests.h"
 #include "runner/core/settings.h"
 #include "runner/execution/bench_run.h"
 #include "runner/execution/outcome.h"
-#include "runner/recovery/dying_run.h"
-#include "runner/recovery/isolation_parent.h"
-#include "runner/recovery/retries.h"
-#include "runner/recovery/running_tests.h"
+#include "runner/execution/retries.h"
 
 namespace runner {
 namespace {
@@ -28,16 +26,20 @@ TestResult call_run_function(const TestDescriptor& test) {
   return test.run.call_test();
 }
 
-// Every attempt of one test, in a child process or on the calling thread.
+// Every attempt of one test, in a child process or on the calling thread, with the test entered
+// in the registry of running tests (an interruption names it while any attempt runs) and its
+// output going to `live_output`, or to a buffer of its own when capture is on.
 TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
-                            CaptureBuffer* live_output) {
-  // Named by an interruption while any attempt runs, in this process or a child.
-  const RunningTestMark running(test.name);
-  const IsolatedChildren* children = settings.isolation.get();
+                            TestThread thread, CaptureBuffer* live_output) {
+  std::optional<CaptureBuffer> own_buffer;
+  CaptureBuffer* capture = nullptr;
+  if (!settings.no_capture) capture = live_output != nullptr ? live_output : &own_buffer.emplace();
+  const RunningTestScope running(test, index, capture, thread);
+  const AttemptRunner* children = settings.isolation.get();
   if (children == nullptr && wants_own_process(test)) children = settings.isolation_on_request.get();
   const auto attempt = [&](std::uint32_t number) {
     if (children != nullptr) return children->run(index, number, test);
-    return run_worker_body(settings, index, test, live_output);
+    return run_worker_body(settings, index, test, capture);
   };
   const std::uint32_t retries = test.retries.value_or(settings.retries);
   // The common case without reruns stays a plain call.
@@ -62,26 +64,15 @@ std::size_t worker_stack_size() {
 }
 
 TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
-                               CaptureBuffer* live_output) {
-  std::unique_ptr<CaptureBuffer> own_buffer;
-  CaptureBuffer* buffer = nullptr;
-  if (!settings.no_capture && live_output != nullptr) {
-    live_output->clear();
-    buffer = live_output;
-  } else if (!settings.no_capture) {
-    own_buffer = std::make_unique<CaptureBuffer>();
-    buffer = own_buffer.get();
-  }
+                               CaptureBuffer* capture) {
+  if (capture != nullptr) capture->clear();
   std::optional<Duration> exec_time;
-  TestEnding ending;
-  {
-    CaptureScope scope(buffer);
-    const auto start = std::chrono::steady_clock::now();
-    ending = call_catching([&] { return call_run_function(test); });
-    if (settings.report_thresholds) exec_time = std::chrono::steady_clock::now() - start;
-  }
+  const auto start = std::chrono::steady_clock::now();
+  const TestEnding ending = call_catching([&] { return call_run_function(test); });
+  if (settings.report_thresholds) exec_time = std::chrono::steady_clock::now() - start;
   TestOutcome outcome = judge_outcome(test, ending, settings.report_thresholds, exec_time);
-  return TestCompletion{index, test, std::move(outcome), exec_time, buffer ? buffer->copy() : std::string()};
+  return TestCompletion{index, test, std::move(outcome), exec_time,
+                        capture ? capture->copy() : std::string()};
 }
 
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
@@ -93,7 +84,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   }
   // Measured on the calling thread, unless a child process measures it.
   if (test.run.kind == RunFunction::Kind::Benchmark && options.benchmark_mode && !settings.isolation) {
-    CurrentTestScope current(test);
+    const RunningTestScope running(test, index, nullptr, TestThread::Caller);
     queue->push(run_with_retries(settings.retries,
                                  [&](std::uint32_t) { return run_benchmark(options, index, test); }));
     return std::nullopt;
@@ -104,15 +95,10 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   // The worker owns copies of what it reads: after a fail-fast stop it may
   // outlive the run that started it.
   auto body = [settings, index, test, queue, failed_after, live_output] {
-    set_current_thread_name(test.name);
-    CurrentTestScope current(test);
-    if (dying_run_watched()) platform::use_alternate_signal_stack();
-    // Children the test starts carry its tag, so that a run stopped at its
-    // time limit can end them.
-    platform::ChildOwnerScope owner(child_owner_tag(index));
+    if (settings.alternate_signal_stack) platform::use_alternate_signal_stack();
     std::vector<std::function<void()>> actions;
     exit_actions = &actions;
-    queue->push(run_attempts(settings, index, test, live_output.get()));
+    queue->push(run_attempts(settings, index, test, TestThread::OwnWorker, live_output.get()));
     try {
       for (auto& action : actions) action();
     } catch (...) {
@@ -127,8 +113,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   if (thread.error().kind != platform::ErrorKind::WouldBlock) {
     panic("failed to spawn thread to run test: " + thread.error().message);
   }
-  CurrentTestScope current(test);
-  queue->push(run_attempts(settings, index, test, nullptr));
+  queue->push(run_attempts(settings, index, test, TestThread::Caller, nullptr));
   return std::nullopt;
 }
 
@@ -138,10 +123,6 @@ void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion
   if (worker->failed_after_completion->load() && completion.outcome.kind == TestOutcome::Kind::Ok) {
     completion.outcome = TestOutcome::failed_with_message("panicked after reporting success");
   }
-}
-
-std::uint64_t child_owner_tag(std::size_t index) {
-  return static_cast<std::uint64_t>(index) + 1;
 }
 
 void abandon_worker(WorkerHandle worker) {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "platform/threads.h"
+#include "runner/core/attempt_runner.h"
 #include "runner/core/capture.h"
 #include "runner/core/run_options.h"
 #include "runner/execution/completion_queue.h"
@@ -22,8 +23,6 @@ struct WorkerHandle {
   // null without capture or when the settings do not ask for it.
   std::shared_ptr<CaptureBuffer> live_output;
 };
-
-class IsolatedChildren;
 
 // Whether the test asks for a child process of its own (a death test, its own
 // time limit, or isolation) whatever the run's mode.
@@ -41,22 +40,24 @@ struct WorkerSettings {
   // Reruns of a failed test.
   std::uint32_t retries = 0;
   // Set when every attempt runs in a child process of this program.
-  std::shared_ptr<const IsolatedChildren> isolation;
+  std::shared_ptr<const AttemptRunner> isolation;
   // Otherwise, for the tests that ask for a child process of their own.
-  std::shared_ptr<const IsolatedChildren> isolation_on_request;
+  std::shared_ptr<const AttemptRunner> isolation_on_request;
   // The run may need a test's output before the test ends (at a time limit).
   bool keep_live_output = false;
+  // Workers take an alternate signal stack, so that the report files are completed after a
+  // stack overflow too.
+  bool alternate_signal_stack = false;
 
   static WorkerSettings from(const RunOptions& options) {
-    return {options.no_capture, options.report_thresholds, 0, nullptr, nullptr, false};
+    return {options.no_capture, options.report_thresholds, 0, nullptr, nullptr, false, false};
   }
 };
 
-// Runs a test body on the calling thread, capturing its output unless
-// capture is off (into `live_output` when given, emptied first), and returns
-// its completion.
+// Runs a test body on the calling thread, its output going to `capture` (emptied first; null
+// when capture is off), and returns its completion.
 TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
-                               CaptureBuffer* live_output = nullptr);
+                               CaptureBuffer* capture);
 
 // Starts every attempt of a test (in child processes when the settings say so)
 // on a worker thread; the completion goes to `queue`.
@@ -67,9 +68,6 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
 // Waits for the worker to end and corrects the outcome of a test that passed
 // but whose worker failed afterwards.
 void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion);
-
-// The owner tag that the children a test starts carry (never 0, which means none).
-std::uint64_t child_owner_tag(std::size_t index);
 
 // Leaves a still-running worker behind when the run ends early: the process
 // ends right after, without waiting for it. The worker owns all it uses.

@@ -16,26 +16,35 @@
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
 #include "runner/core/panic.h"
-#include "runner/execution/execution.h"
+#include "runner/execution/completion_queue.h"
+#include "runner/execution/worker.h"
+#include "runner/library/execute_run.h"
 #include "runner/library/html_run_facts.h"
+#include "runner/library/listing_log.h"
 #include "runner/library/shared.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/recovery_settings.h"
-#include "runner/recovery/running_tests.h"
 #include "runner/recovery/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/report_files.h"
-#include "runner/selection/listing.h"
 
 namespace runner {
 namespace {
+
+// How the program ends: every selected test passed (or help, a listing), or status 101, after
+// an `error:` line when there is a message.
+struct Ending {
+  bool success = true;
+  std::string error;
+
+  static Ending failure(std::string error = {}) { return {false, std::move(error)}; }
+};
 
 // Every way out ends the children and removes the temporary directories that the run made,
 // including those of workers that fail-fast or an output error left behind.
 [[noreturn]] void exit_with_failure() {
   platform::end_all_children_and_remove_temp_dirs();
-  end_engine_protocol(process_environment());
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
@@ -48,6 +57,25 @@ namespace {
 [[noreturn]] void fail_with_error_line(const std::string& message) {
   const std::string line = "error: " + message + "\n";
   if (platform::standard_error().write(line)) (void)platform::standard_output().write(line);
+  exit_with_failure();
+}
+
+// The standard streams' routing into each test's capture, and the terminate hook, for a run with
+// capture. Kept until the process ends: workers that fail-fast or an output error left behind
+// may still write through them.
+struct CapturedStreams {
+  std::optional<CaptureRouting> routing;
+  std::optional<TerminateHook> hook;
+};
+
+// Called once the run's objects are gone: the report files are completed or removed and the
+// premature-exit file is removed.
+void end_program(const Ending& ending) {
+  if (ending.success) {
+    platform::end_all_children_and_remove_temp_dirs();
+    return;
+  }
+  if (!ending.error.empty()) fail_with_error_line(ending.error);
   exit_with_failure();
 }
 
@@ -76,25 +104,23 @@ std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> 
   return found;
 }
 
-// Runs the tests; true when every one passed. Report files are opened before
-// the first test starts and moved into place when the run has ended.
-bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
+// Runs the tests. Report files are opened before the first test starts and moved into place
+// when the run has ended; when it cannot end, they are removed with the run's objects.
+Ending run(const RunOptions& options, std::span<const TestDescriptor> tests, CapturedStreams& streams) {
   const Environment env = process_environment();
   const HtmlRunFacts facts = env("ITEST_HTML_FILE") ? gather_html_run_facts(options, env) : HtmlRunFacts{};
-  OpenedReportFiles files = open_report_files(env, options.show_output, options.log_path, facts);
-  if (!files.error.empty()) fail_with_error_line(files.error);
-  std::optional<CaptureRouting> routing;
-  std::optional<TerminateHook> hook;
+  RunReportFiles files(env, options.show_output, options.log_path, facts);
+  if (!files.error().empty()) return Ending::failure(files.error());
   if (!options.no_capture) {
-    routing.emplace();
-    hook.emplace();
+    streams.routing.emplace();
+    streams.hook.emplace();
   }
   auto terminal = platform::open_standard_output_terminal();
   SteadyRunClock clock;
   RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
   auto recovery = read_recovery_settings(context.env);
-  if (auto* error = std::get_if<std::string>(&recovery)) fail_with_error_line(*error);
+  if (auto* error = std::get_if<std::string>(&recovery)) return Ending::failure(*error);
   context.recovery = std::get<RecoverySettings>(recovery);
   // The command line outranks the setting for this one run.
   if (options.force_in_process) context.recovery.process_isolation = false;
@@ -103,28 +129,39 @@ bool run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   // Workers that fail-fast abandoned may still use them.
   if (verdict.success || !options.fail_fast) release_shared_resources();
   if (verdict.error) {
-    files.files.clear();  // removes the documents the run could not end
     const std::string what =
         verdict.failed_output.empty() ? "" : "cannot write " + verdict.failed_output + ": ";
-    fail_with_error_line("an I/O error occurred while running the tests: " + what + verdict.error.message());
+    return Ending::failure("an I/O error occurred while running the tests: " + what +
+                           verdict.error.message());
   }
-  if (std::string error = files.complete_all(); !error.empty()) fail_with_error_line(error);
-  return verdict.success;
+  if (std::string error = files.finish(); !error.empty()) return Ending::failure(std::move(error));
+  return {verdict.success, {}};
 }
 
-void list(const RunOptions& options, std::span<const TestDescriptor> tests) {
+Ending list(const RunOptions& options, std::span<const TestDescriptor> tests) {
   auto terminal = platform::open_standard_output_terminal();
   auto writer = make_listing_formatter(options, *terminal);
-  if (IoError error = list_selected_tests(options, tests, *writer)) {
-    fail_with_error_line("io error when listing tests: " + error.message());
+  if (IoError error = list_tests(options, tests, *writer)) {
+    return Ending::failure("io error when listing tests: " + error.message());
   }
+  return {};
 }
 
-void dispatch(std::span<const TestDescriptor* const> registered,
-              const std::optional<IsolatedChildRequest>& child) {
+// The one test of an isolated run's child, on a worker thread named after it.
+TestCompletion run_one_test(const RunOptions& options, const TestDescriptor& test) {
+  auto queue = std::make_shared<CompletionQueue>();
+  std::optional<WorkerHandle> worker =
+      launch_test(options, WorkerSettings::from(options), false, 0, test, queue);
+  TestCompletion completion = *queue->pop_until(std::nullopt);
+  join_worker(worker, completion);
+  return completion;
+}
+
+Ending dispatch(std::span<const TestDescriptor* const> registered,
+                const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
   auto arguments = platform::command_line_arguments();
   if (!arguments.ok())
-    fail_with_error_line("the command line is not valid text: " + arguments.error().message);
+    return Ending::failure("the command line is not valid text: " + arguments.error().message);
   const std::vector<const TestDescriptor*> child_test =
       child ? named(registered, child->test_name) : std::vector<const TestDescriptor*>();
   const std::vector<TestDescriptor> tests =
@@ -132,15 +169,40 @@ void dispatch(std::span<const TestDescriptor* const> registered,
   ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),
                                           platform::standard_output(), platform::standard_error());
   switch (parsed.kind) {
-    case ParseOutcome::Kind::HelpShown: return;
-    case ParseOutcome::Kind::Rejected: fail_with_error_line(parsed.message);
+    case ParseOutcome::Kind::HelpShown: return {};
+    case ParseOutcome::Kind::Rejected: return Ending::failure(parsed.message);
     case ParseOutcome::Kind::Accepted: break;
   }
   const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
-  if (!engine_error.empty()) fail_with_error_line(engine_error);
+  if (!engine_error.empty()) return Ending::failure(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
-  if (child) run_isolated_child(parsed.options, tests, *child);
-  if (!run(parsed.options, tests)) exit_with_failure();
+  if (child) run_isolated_child(parsed.options, tests, *child, run_one_test);
+  return run(parsed.options, tests, streams);
+}
+
+// The program between its start and its end, with the engine's files for its lifetime.
+Ending run_program(std::span<const TestDescriptor* const> tests,
+                   const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
+  // A child of an isolated run runs one test for its parent, which alone speaks the engine's
+  // protocol. Otherwise before anything else can fail, so that the engine learns that the
+  // program shards.
+  std::optional<EngineProtocolFiles> protocol;
+  if (!child) protocol.emplace(process_environment());
+  if (protocol && !protocol->error().empty()) return Ending::failure(protocol->error());
+  if (std::string error = resolve_path_settings(process_environment()); !error.empty()) {
+    return Ending::failure(std::move(error));
+  }
+  // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
+  platform::LastWords last_words = end_interrupted_run;
+  if (child) last_words = [](std::string_view) { return std::string(); };
+  platform::end_cleanly_on_interrupt(std::move(last_words));
+  try {
+    return dispatch(tests, child, streams);
+  } catch (...) {
+    // A fatal runner error: the main thread's panic report, then status 101.
+    (void)platform::standard_error().write(panic_report(current_panic_payload()));
+    return Ending::failure();
+  }
 }
 
 }  // namespace
@@ -150,27 +212,10 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
   platform::adopt_orphaned_descendants();
-  // A child of an isolated run runs one test for its parent, which alone
-  // speaks the engine's protocol.
   const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
-  // Before anything else can fail, so that the engine learns that the program shards.
-  std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
-  if (engine_error.empty()) engine_error = resolve_path_settings(process_environment());
-  if (!engine_error.empty()) fail_with_error_line(engine_error);
-  // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
-  platform::LastWords last_words = end_interrupted_run;
-  if (child) last_words = [](std::string_view) { return std::string(); };
-  platform::end_cleanly_on_interrupt(std::move(last_words));
-  try {
-    dispatch(tests, child);
-  } catch (...) {
-    // A fatal runner error: the main thread's panic report, then status 101.
-    (void)platform::standard_error().write(panic_report(current_panic_payload()));
-    exit_with_failure();
-  }
-  platform::end_all_children_and_remove_temp_dirs();
-  end_engine_protocol(process_environment());
+  CapturedStreams streams;
+  end_program(run_program(tests, child, streams));
 }
 
 }  // namespace runner

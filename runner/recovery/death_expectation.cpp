@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "runner/core/text.h"
+#include "itest/value_text.h"
 
 namespace runner {
 namespace {
@@ -37,7 +37,7 @@ TestOutcome judge_death(const DeathExpectation& expected, const platform::RunRes
   }
   if (!expected.output_text.empty() && output.find(expected.output_text) == std::string_view::npos) {
     return TestOutcome::failed_with_message(expected_ending(expected) + " printing " +
-                                            quoted(expected.output_text) +
+                                            itest::detail::quoted_text(expected.output_text, '"') +
                                             ", its output does not contain it");
   }
   return TestOutcome::ok();

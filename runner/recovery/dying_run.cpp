@@ -1,6 +1,7 @@
 #include "runner/recovery/dying_run.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -12,15 +13,13 @@
 #include "platform/process_ids.h"
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
-#include "runner/recovery/running_tests.h"
-#include "runner/reports/report_files.h"
+#include "runner/core/running_tests.h"
 
 namespace runner {
 namespace {
 
-thread_local const TestDescriptor* current_test = nullptr;
-
 struct WatchedRun {
+  WatchedReportFiles files;
   std::mutex mutex;
   std::map<std::size_t, TestDescriptor> running;
   RunSummary counts;  // counts only: no lists of results
@@ -47,12 +46,22 @@ RunSummary counts_of(const RunSummary& summary) {
   return counts;
 }
 
+bool dying_run_watched() {
+  return watched.load() != nullptr;
+}
+
+// False when the writer did not let go within a few seconds (it may be stuck writing into a
+// full pipe); the files are then better left unfinished than written at the same time.
+bool lock_report_writing_for_good(const WatchedRun& run) {
+  return run.files.writing_lock->try_lock_for(std::chrono::seconds(3));
+}
+
 void on_fatal(const std::string& ending) {
   if (!in_run_process()) return;
   if (dying_run_watched()) {
     complete_reports_of_dying_run(ending);
-  } else if (current_test != nullptr) {
-    (void)platform::standard_error().write("error: the test `" + std::string(current_test->name) +
+  } else if (const RunningTest* running = current_running_test()) {
+    (void)platform::standard_error().write("error: the test `" + std::string(running->test->name) +
                                            "` ended the run (" + ending + ")\n");
   }
 }
@@ -71,8 +80,9 @@ void end_exit_during_run(const std::string& call) {
   if (dying_run_watched()) {
     complete_reports_of_dying_run(call + " called during the test");
   } else {
+    const RunningTest* running = current_running_test();
     const std::string who =
-        current_test != nullptr ? "the test `" + std::string(current_test->name) + "`" : "a test";
+        running != nullptr ? "the test `" + std::string(running->test->name) + "`" : "a test";
     (void)platform::standard_error().write("error: " + who + " called " + call + " during the run\n");
   }
   platform::end_all_children_and_remove_temp_dirs();
@@ -93,9 +103,11 @@ void on_quick_exit_during_run() {
 
 }  // namespace
 
-DyingRunWatch::DyingRunWatch() {
+DyingRunWatch::DyingRunWatch(WatchedReportFiles files) {
   handle_fatal_signals();
-  watched.store(new WatchedRun);
+  auto* run = new WatchedRun;
+  run->files = files;
+  watched.store(run);
 }
 
 DyingRunWatch::~DyingRunWatch() {
@@ -122,10 +134,10 @@ IoError DyingRunWatch::test_finished(const TestCompletion& completion, const Run
 
 void DyingRunWatch::complete_report_files(const std::string& reason) const {
   WatchedRun* run = watched.load();
-  std::lock_guard writing(report_writing_mutex());
+  std::lock_guard writing(*run->files.writing_lock);
   std::lock_guard lock(run->mutex);
   const TestOutcome outcome = TestOutcome::failed_with_message(reason);
-  complete_open_report_files([&](ReportFormatter& report) {
+  run->files.complete_open([&](ReportFormatter& report) {
     RunSummary counts = run->counts;
     for (const auto& [index, test] : run->running) {
       (void)report.test_finished(test, outcome, std::nullopt, "", counts);
@@ -133,18 +145,6 @@ void DyingRunWatch::complete_report_files(const std::string& reason) const {
     }
     (void)report.run_finished(counts);
   });
-}
-
-bool dying_run_watched() {
-  return watched.load() != nullptr;
-}
-
-CurrentTestScope::CurrentTestScope(const TestDescriptor& test) : previous_(current_test) {
-  current_test = &test;
-}
-
-CurrentTestScope::~CurrentTestScope() {
-  current_test = previous_;
 }
 
 ExitDuringRunGuard::ExitDuringRunGuard() {
@@ -169,14 +169,14 @@ ExitDuringRunGuard::~ExitDuringRunGuard() {
 
 void complete_reports_of_dying_run(std::string_view ending) {
   WatchedRun* run = watched.load();
-  if (run == nullptr || !in_run_process() || !lock_report_writing_for_good()) return;
+  if (run == nullptr || !in_run_process() || !lock_report_writing_for_good(*run)) return;
   // The dying thread may hold the lock: then the state is read as it is.
   std::unique_lock lock(run->mutex, std::try_to_lock);
   // The test of the dying thread, or else the first still running (a thread
   // the test started without the runner's helper).
   std::optional<TestDescriptor> test;
-  if (current_test != nullptr) {
-    test = *current_test;
+  if (const RunningTest* running = current_running_test()) {
+    test = *running->test;
   } else if (!run->running.empty()) {
     test = run->running.begin()->second;
   }
@@ -187,7 +187,7 @@ void complete_reports_of_dying_run(std::string_view ending) {
   RunSummary counts = run->counts;
   counts.record(*test, outcome, "");
   bool named = false;
-  complete_open_report_files([&](ReportFormatter& report) {
+  run->files.complete_open([&](ReportFormatter& report) {
     if (!named) {
       named = true;
       (void)platform::standard_error().write("error: the test `" + std::string(test->name) +
@@ -202,10 +202,10 @@ void complete_reports_of_dying_run(std::string_view ending) {
 std::string end_interrupted_run(std::string_view interruption) {
   const std::string line = interrupted_line(interruption);
   WatchedRun* run = watched.load();
-  if (run == nullptr || !lock_report_writing_for_good()) return line;
+  if (run == nullptr || !lock_report_writing_for_good(*run)) return line;
   std::lock_guard lock(run->mutex);
   const TestOutcome outcome = TestOutcome::failed_with_message("interrupted by " + std::string(interruption));
-  complete_open_report_files([&](ReportFormatter& report) {
+  run->files.complete_open([&](ReportFormatter& report) {
     RunSummary counts = run->counts;
     for (const auto& [index, test] : run->running) {
       (void)report.test_finished(test, outcome, std::nullopt, "", counts);

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -14,11 +16,21 @@
 
 namespace runner {
 
+// The report files of the run, as the watch reaches them: given by the entry that opened them.
+struct WatchedReportFiles {
+  // Held while one report event is written to the console and the files; a way out of the
+  // process takes it for good, so that nothing writes into the files while it completes them.
+  std::recursive_timed_mutex* writing_lock = nullptr;
+  // For every report file still open: ends its document through `close_document` and moves it
+  // into place. Runs at most once at a time; a second caller returns at once.
+  void (*complete_open)(const std::function<void(ReportFormatter&)>& close_document) = nullptr;
+};
+
 // Watches the run for its lifetime: tests are entered as they start and
 // counted as they finish. Only one run at a time.
 class DyingRunWatch final : public RunObserver {
  public:
-  DyingRunWatch();
+  explicit DyingRunWatch(WatchedReportFiles files);
   ~DyingRunWatch() override;
   DyingRunWatch(const DyingRunWatch&) = delete;
   DyingRunWatch& operator=(const DyingRunWatch&) = delete;
@@ -30,22 +42,6 @@ class DyingRunWatch final : public RunObserver {
   // For a run that stops at an output error: ends every report file still open with the
   // results seen so far, the tests still running failed with `reason`, and moves it into place.
   void complete_report_files(const std::string& reason) const;
-};
-
-// True while a watched run is in progress: worker threads then take an
-// alternate signal stack so that a stack overflow is handled too.
-bool dying_run_watched();
-
-// Marks the calling thread as the one running `test` for its lifetime.
-class CurrentTestScope {
- public:
-  explicit CurrentTestScope(const TestDescriptor& test);
-  ~CurrentTestScope();
-  CurrentTestScope(const CurrentTestScope&) = delete;
-  CurrentTestScope& operator=(const CurrentTestScope&) = delete;
-
- private:
-  const TestDescriptor* previous_;
 };
 
 // While it lives, a test that calls exit() or quick_exit() ends the process with status 101
@@ -65,7 +61,8 @@ class ExitDuringRunGuard {
 // names that test on standard error. Call before the tests start.
 void name_the_test_that_crashes_the_run();
 
-// For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)").
+// For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)"): completes
+// the report files being watched with the calling thread's test (see running_tests.h) failed.
 // Only the run's own process acts: not a process that a test forked.
 void complete_reports_of_dying_run(std::string_view ending);
 

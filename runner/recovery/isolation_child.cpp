@@ -11,7 +11,6 @@
 #include "platform/output_stream.h"
 #include "platform/replacing_file.h"
 #include "runner/core/panic.h"
-#include "runner/execution/worker.h"
 #include "runner/recovery/isolation_record.h"
 #include "runner/recovery/terminate_hook.h"
 
@@ -97,7 +96,7 @@ std::string request_not_from_parent_message() {
 }
 
 void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,
-                        const IsolatedChildRequest& request) {
+                        const IsolatedChildRequest& request, const RunOneTest& run_test) {
   const TestDescriptor* found = find_test(tests, request.test_name);
   if (found == nullptr) {
     (void)platform::standard_error().write("error: no test is named `" + request.test_name +
@@ -115,11 +114,7 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
   TerminateHook hook;
   if (request.backtrace_hint_shown) mark_backtrace_hint_shown();
 
-  auto queue = std::make_shared<CompletionQueue>();
-  std::optional<WorkerHandle> worker =
-      launch_test(child_options, WorkerSettings::from(child_options), false, 0, test, queue);
-  TestCompletion completion = *queue->pop_until(std::nullopt);
-  join_worker(worker, completion);
+  const TestCompletion completion = run_test(child_options, test);
 
   std::fflush(nullptr);
   // Created new, never through a name that already exists (a link planted there): the parent

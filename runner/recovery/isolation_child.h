@@ -1,6 +1,7 @@
 // The child side of process isolation: the program re-run for one test.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include "runner/core/descriptor.h"
 #include "runner/core/run_options.h"
 #include "runner/core/settings.h"
+#include "runner/core/test_completion.h"
 
 namespace runner {
 
@@ -36,10 +38,12 @@ std::string request_not_from_parent_message();
 // is read to its end for the token.
 std::optional<IsolatedChildRequest> take_isolated_child_request(const Environment& env);
 
-// Runs the one test on a worker thread named after it, its output written
-// straight to standard output and error as it is printed, then leaves the
-// record for the parent and ends the process.
+// Runs one test on a worker thread named after it and waits for its completion.
+using RunOneTest = std::function<TestCompletion(const RunOptions& options, const TestDescriptor& test)>;
+
+// Runs the one test through `run_test`, its output written straight to standard output and
+// error as it is printed, then leaves the record for the parent and ends the process.
 [[noreturn]] void run_isolated_child(const RunOptions& options, std::span<const TestDescriptor> tests,
-                                     const IsolatedChildRequest& request);
+                                     const IsolatedChildRequest& request, const RunOneTest& run_test);
 
 }  // namespace runner

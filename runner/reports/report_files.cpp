@@ -1,7 +1,6 @@
 #include "runner/reports/report_files.h"
 
 #include <algorithm>
-#include <chrono>
 #include <mutex>
 #include <utility>
 
@@ -91,30 +90,29 @@ platform::Result<platform::Done> ReportFile::complete_locked() {
   return file_->complete();
 }
 
-std::vector<ReportFormatter*> OpenedReportFiles::formatters() const {
+std::vector<ReportFormatter*> RunReportFiles::formatters() const {
   std::vector<ReportFormatter*> formatters;
-  for (const auto& file : files) formatters.push_back(&file->formatter());
+  for (const auto& file : files_) formatters.push_back(&file->formatter());
   return formatters;
 }
 
-std::string OpenedReportFiles::complete_all() {
-  for (const auto& file : files) {
+std::string RunReportFiles::finish() {
+  for (const auto& file : files_) {
     auto completed = file->complete();
     if (!completed.ok()) {
       std::string message = "cannot move the report file that " + std::string(file->setting()) +
                             " names into place (\"" + file->path() + "\"): " + completed.error().message;
-      files.clear();
+      files_.clear();
       return message;
     }
   }
   return {};
 }
 
-OpenedReportFiles open_report_files(const Environment& env, bool show_output,
-                                    const std::optional<std::string>& log_path, const HtmlRunFacts& facts) {
-  OpenedReportFiles opened;
-  opened.error = shared_file(env, log_path);
-  if (!opened.error.empty()) return opened;
+RunReportFiles::RunReportFiles(const Environment& env, bool show_output,
+                               const std::optional<std::string>& log_path, const HtmlRunFacts& facts) {
+  error_ = shared_file(env, log_path);
+  if (!error_.empty()) return;
   for (const ReportSetting& setting : kReportSettings) {
     const std::optional<std::string> path = env(setting.name);
     if (!path) continue;
@@ -122,26 +120,21 @@ OpenedReportFiles open_report_files(const Environment& env, bool show_output,
                                     0, platform::ErrorKind::InvalidInput, "the path is empty", ""})
                               : platform::ReplacingFile::create(*path);
     if (!file.ok()) {
-      opened.files.clear();
-      opened.error = "cannot write the report file that " + std::string(setting.name) + " names (\"" + *path +
-                     "\"): " + file.error().message;
-      return opened;
+      files_.clear();
+      error_ = "cannot write the report file that " + std::string(setting.name) + " names (\"" + *path +
+               "\"): " + file.error().message;
+      return;
     }
     auto formatter = make_formatter(setting.format, file.value()->stream(), show_output, facts);
-    opened.files.push_back(
+    files_.push_back(
         std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
   }
-  return opened;
 }
 
 std::recursive_timed_mutex& report_writing_mutex() {
   // Never destroyed: a way out may take it while static destructors run.
   static auto* const mutex = new std::recursive_timed_mutex;
   return *mutex;
-}
-
-bool lock_report_writing_for_good() {
-  return report_writing_mutex().try_lock_for(std::chrono::seconds(3));
 }
 
 void complete_open_report_files(const std::function<void(ReportFormatter&)>& close_document) {

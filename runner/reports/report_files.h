@@ -3,10 +3,11 @@
 // written under a temporary name in its folder and renamed into place when
 // the run ends, so that no reader ever sees half a document.
 //
-// Use: open_report_files() before the run (an unwritable path is an error
-// before any test starts), hand every file's formatter() to the run next to
-// the console report, then complete() each file. A file that is destroyed
-// without complete() (an output error, a fatal runner error) is removed.
+// Use: make a RunReportFiles before the run (an unwritable path is an error
+// before any test starts) and keep it for the run's lifetime, hand its
+// formatters() to the run next to the console report, then finish() it. A
+// file destroyed without being completed (an output error, a fatal runner
+// error) is removed.
 //
 // A process about to die (std::terminate, a fatal signal caught on an
 // alternate stack) calls complete_open_report_files(): it hands every file
@@ -16,7 +17,7 @@
 // act at all, the temporary file stays behind under its temporary name.
 //
 // A process that runs one test on behalf of a parent run must not open these
-// files (clear the settings in its environment, or skip open_report_files).
+// files (clear the settings in its environment, or make no RunReportFiles).
 #pragma once
 
 #include <functional>
@@ -62,38 +63,36 @@ class ReportFile {
   bool open_ = true;
 };
 
-struct OpenedReportFiles {
-  std::vector<std::unique_ptr<ReportFile>> files;
-  // When not empty: the text of the `error:` line (naming the setting and the
-  // path) and no file was left open.
-  std::string error;
+// The report files of one run, opened when it is made: a file for each report setting that is
+// set: ITEST_JUNIT_FILE and the test engine's XML_OUTPUT_FILE (a JUnit document each, in the
+// form of junit_file.h), ITEST_JSON_FILE (the JSON event stream), ITEST_HTML_FILE (the HTML
+// page, which shows `facts`). `show_output` is the run's --show-output. Two settings that name
+// one file, or one that names the --logfile file (`log_path`), are an error: one document would
+// silently replace the other.
+class RunReportFiles {
+ public:
+  RunReportFiles(const Environment& env, bool show_output,
+                 const std::optional<std::string>& log_path = std::nullopt, const HtmlRunFacts& facts = {});
 
+  // When not empty: the text of the `error:` line (naming the setting and the path) and no
+  // file is open.
+  const std::string& error() const { return error_; }
   // Every file's formatter, in order, for the run.
   std::vector<ReportFormatter*> formatters() const;
-  // Moves every file into place. For the first that cannot be moved: the text
-  // of an `error:` line, and the files not yet moved are removed.
-  std::string complete_all();
-};
+  // Moves every file into place. For the first that cannot be moved: the text of an `error:`
+  // line, and the files not yet moved are removed.
+  std::string finish();
 
-// Opens a file for each report setting that is set: ITEST_JUNIT_FILE and the
-// test engine's XML_OUTPUT_FILE (a JUnit document each, in the form of
-// junit_file.h), ITEST_JSON_FILE (the JSON event stream), ITEST_HTML_FILE (the
-// HTML page, which shows `facts`). `show_output` is the run's --show-output.
-// Two settings that name one file, or one that names the --logfile file
-// (`log_path`), are an error: one document would silently replace the other.
-OpenedReportFiles open_report_files(const Environment& env, bool show_output,
-                                    const std::optional<std::string>& log_path = std::nullopt,
-                                    const HtmlRunFacts& facts = {});
+ private:
+  std::vector<std::unique_ptr<ReportFile>> files_;
+  std::string error_;
+};
 
 // Held while one report event is written to the console and the report files (the run's
 // ReportFanOut takes it), so that a way out of the process that completes the files never
 // writes into them at the same time, and the files hold every result the console showed. A
-// way out takes it with lock_report_writing_for_good() and keeps it until the process ends.
+// way out takes it for good (with a few seconds' patience) and keeps it until the process ends.
 std::recursive_timed_mutex& report_writing_mutex();
-
-// False when the writer did not let go within a few seconds (it may be stuck writing into a
-// full pipe); the files are then better left unfinished than written at the same time.
-bool lock_report_writing_for_good();
 
 // For a process about to die: for every report file still open, calls
 // `close_document` with its formatter and then renames the file into place.

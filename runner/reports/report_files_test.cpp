@@ -31,11 +31,10 @@ TEST(CompleteOpenReportFiles, EndsEveryOpenDocumentAndMovesItIntoPlace) {
   ASSERT_TRUE(dir.ok());
   const std::string junit = platform::join_path(dir.value().path(), "r.xml");
   const std::string json = platform::join_path(dir.value().path(), "r.jsonl");
-  OpenedReportFiles opened =
-      open_report_files(env_of({{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}}), false);
-  ASSERT_EQ(opened.error, "");
-  ASSERT_EQ(opened.files.size(), 2u);
-  for (const auto& file : opened.files) ASSERT_FALSE(file->formatter().run_started(1, std::nullopt));
+  RunReportFiles opened(env_of({{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}}), false);
+  ASSERT_EQ(opened.error(), "");
+  ASSERT_EQ(opened.formatters().size(), 2u);
+  for (ReportFormatter* report : opened.formatters()) ASSERT_FALSE(report->run_started(1, std::nullopt));
   EXPECT_FALSE(platform::path_exists(junit));  // still under the temporary name
 
   int closed = 0;
@@ -54,7 +53,7 @@ TEST(CompleteOpenReportFiles, EndsEveryOpenDocumentAndMovesItIntoPlace) {
   // Nothing is open any more: a second call and the normal completion do nothing.
   complete_open_report_files(close_document);
   EXPECT_EQ(closed, 2);
-  for (const auto& file : opened.files) EXPECT_TRUE(file->complete().ok());
+  EXPECT_EQ(opened.finish(), "");
 }
 
 // One document would silently replace the other; other spellings of a path are the same file.
@@ -83,9 +82,9 @@ TEST(OpenReportFiles, TwoReportsInOneFileAreAnErrorBeforeAnyIsCreated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    OpenedReportFiles opened = open_report_files(env_of(c.settings), false, c.log_path);
-    EXPECT_EQ(opened.error, c.error);
-    EXPECT_TRUE(opened.files.empty());
+    const RunReportFiles opened(env_of(c.settings), false, c.log_path);
+    EXPECT_EQ(opened.error(), c.error);
+    EXPECT_TRUE(opened.formatters().empty());
     EXPECT_FALSE(platform::path_exists(file));
   }
 }

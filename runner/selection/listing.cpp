@@ -1,24 +1,11 @@
 #include "runner/selection/listing.h"
 
-#include <memory>
-#include <string_view>
-#include <system_error>
-
-#include "runner/reports/log_file.h"
-#include "runner/reports/log_lines.h"
 #include "runner/selection/selection.h"
 
 namespace runner {
 
 IoError list_selected_tests(const RunOptions& options, std::span<const TestDescriptor> tests,
-                            ReportFormatter& writer) {
-  std::unique_ptr<LogFile> log;
-  if (options.log_path) {
-    auto created = LogFile::create(*options.log_path);
-    if (!created.ok()) return log_file_error(created.error().code, *options.log_path);
-    log = std::move(created.value());
-  }
-
+                            ReportFormatter& writer, const ListedEntry& also_listed) {
   ListingSummary summary;
   if (IoError error = writer.listing_started()) return error;
 
@@ -29,8 +16,8 @@ IoError list_selected_tests(const RunOptions& options, std::span<const TestDescr
     ++(is_benchmark ? summary.benchmarks : summary.tests);
     if (entry.ignore) ++summary.ignored;
     if (IoError error = writer.test_listed(entry, kind)) return error;
-    if (log) {
-      if (IoError error = log->write_line(listing_log_line(entry, kind))) return error;
+    if (also_listed) {
+      if (IoError error = also_listed(entry, kind)) return error;
     }
   }
   return writer.listing_finished(summary);

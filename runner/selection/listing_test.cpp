@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
-#include "platform/files.h"
-#include "platform/temp_dir.h"
 #include "runner/test_support.h"
 
 namespace runner {
@@ -67,13 +64,6 @@ std::vector<TestDescriptor> registry() {
   return tests;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 TEST(ListSelectedTests, ListsSelectionInRegistrationOrderWithCounts) {
   RunOptions o;
   o.skip_filters = {"d_"};
@@ -99,42 +89,18 @@ TEST(ListSelectedTests, IgnoredOnlyClearsTheFlagBeforeCounting) {
                                                     "listing_finished tests=1 benchmarks=0 ignored=0"}));
 }
 
-TEST(ListSelectedTests, WritesOneLogLinePerEntryIntoAnEmptiedFile) {
-  auto dir = platform::create_temp_dir();
-  ASSERT_TRUE(dir.ok());
-  const std::string path = platform::join_path(dir.value().path(), "list.log");
-  ASSERT_TRUE(platform::write_file(path, "old content that must go\n").ok());
+TEST(ListSelectedTests, GivesEachEntryOnAfterTheWriterAndStopsAtTheFirstError) {
   RunOptions o;
-  o.log_path = path;
   RecordingWriter writer;
-  EXPECT_FALSE(list_selected_tests(o, registry(), writer));
-  EXPECT_EQ(writer.calls.back(), "listing_finished tests=3 benchmarks=1 ignored=1");
-  EXPECT_EQ(read_file(path), "test a_test\nbenchmark b_bench\ntest c_ignored\ntest d_test\n");
-}
-
-TEST(ListSelectedTests, StopsAtTheFirstWriterError) {
-  auto dir = platform::create_temp_dir();
-  ASSERT_TRUE(dir.ok());
-  const std::string path = platform::join_path(dir.value().path(), "list.log");
-  RunOptions o;
-  o.log_path = path;
-  RecordingWriter writer;
-  writer.fail_on = "test_listed b_bench";
-  EXPECT_EQ(list_selected_tests(o, registry(), writer), std::make_error_code(std::errc::broken_pipe));
-  EXPECT_EQ(writer.calls.size(), 3u);
-  EXPECT_EQ(read_file(path), "test a_test\n");
-}
-
-TEST(ListSelectedTests, LogFileInMissingDirectoryFailsBeforeAnythingIsWritten) {
-  auto dir = platform::create_temp_dir();
-  ASSERT_TRUE(dir.ok());
-  RunOptions o;
-  o.log_path = platform::join_path(platform::join_path(dir.value().path(), "missing"), "list.log");
-  RecordingWriter writer;
-  const IoError error = list_selected_tests(o, registry(), writer);
-  EXPECT_TRUE(error);
-  EXPECT_TRUE(error.message().ends_with(" (log file \"" + *o.log_path + "\")")) << error.message();
-  EXPECT_TRUE(writer.calls.empty());
+  const ListedEntry also_listed = [&](const TestDescriptor& entry, std::string_view kind) -> IoError {
+    writer.calls.push_back("also " + std::string(kind) + " " + std::string(entry.name));
+    return entry.name == "b_bench" ? std::make_error_code(std::errc::no_space_on_device) : IoError{};
+  };
+  EXPECT_EQ(list_selected_tests(o, registry(), writer, also_listed),
+            std::make_error_code(std::errc::no_space_on_device));
+  EXPECT_EQ(writer.calls,
+            (std::vector<std::string>{"listing_started", "test_listed a_test test", "also test a_test",
+                                      "test_listed b_bench benchmark", "also benchmark b_bench"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Executes a run: the report, the plan, the serial or parallel loop over the
-// tests, the benchmarks, and the verdict.
+// Executes a run by joining the stages: the report and the log file, the plan, process
+// isolation, the watch that completes the report files when a test takes the process down, the
+// run loop over the tests and the benchmarks, and the verdict.
 #pragma once
 
 #include <span>
@@ -13,9 +14,6 @@
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {
-
-// How long a test may run in the parallel loop before the user is told.
-inline constexpr std::chrono::seconds kLongRunningNotice{60};
 
 struct RunContext {
   Environment env;

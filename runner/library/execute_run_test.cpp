@@ -1,4 +1,4 @@
-#include "runner/execution/execution.h"
+#include "runner/library/execute_run.h"
 
 #include <gtest/gtest.h>
 

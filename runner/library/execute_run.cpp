@@ -1,4 +1,4 @@
-#include "runner/execution/execution.h"
+#include "runner/library/execute_run.h"
 
 #include <algorithm>
 #include <memory>
@@ -6,10 +6,12 @@
 #include "runner/command_line/numeric_settings.h"
 #include "runner/execution/run_loop.h"
 #include "runner/recovery/dying_run.h"
+#include "runner/recovery/isolation_parent.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/use_color.h"
 #include "runner/reports/log_file.h"
 #include "runner/reports/report_fan_out.h"
+#include "runner/reports/report_files.h"
 #include "runner/reports/report_observer.h"
 #include "runner/reports/run_log.h"
 #include "runner/selection/selection.h"
@@ -32,6 +34,42 @@ std::size_t benchmark_name_width(std::span<const TestDescriptor> tests) {
     if (test.run.kind == RunFunction::Kind::Benchmark) width = std::max(width, test.name.size());
   }
   return width;
+}
+
+// Where attempts run in child processes of the program: every test's under process isolation,
+// else those of the tests that ask for a process of their own (made only when one is selected).
+struct ChildProcesses {
+  std::shared_ptr<const AttemptRunner> every_test;
+  std::shared_ptr<const AttemptRunner> on_request;
+};
+
+platform::Result<ChildProcesses> make_child_processes(const RunOptions& options, const RunContext& context,
+                                                      std::span<const TestDescriptor> plain_tests) {
+  const bool wanted = context.recovery.process_isolation ||
+                      std::any_of(plain_tests.begin(), plain_tests.end(), wants_own_process);
+  if (!wanted) return ChildProcesses{};
+  auto created = IsolatedChildren::create(options, context.recovery.timeout);
+  if (!created.ok()) return created.error();
+  if (context.recovery.process_isolation) return ChildProcesses{std::move(created.value()), nullptr};
+  return ChildProcesses{nullptr, std::move(created.value())};
+}
+
+// `watched`: report files are completed if a test takes the process down.
+RunLoopSettings loop_settings(RunContext& context, ChildProcesses children, bool watched) {
+  std::optional<std::chrono::milliseconds> time_limit;
+  std::string time_limit_message;
+  if (context.recovery.timeout) {
+    time_limit = context.recovery.timeout->limit;
+    time_limit_message = timed_out_message(*context.recovery.timeout);
+  }
+  RunLoopSettings settings{context.clock,
+                           context.recovery.retries,
+                           time_limit,
+                           std::move(time_limit_message),
+                           std::move(children.every_test),
+                           std::move(children.on_request),
+                           watched};
+  return settings;
 }
 
 }  // namespace
@@ -71,24 +109,16 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     return {error, false};
   }
 
-  std::shared_ptr<const IsolatedChildren> isolation;
-  if (context.recovery.process_isolation) {
-    auto created = IsolatedChildren::create(options, context.recovery.timeout);
-    if (!created.ok()) return {to_io_error(created.error()), false};
-    isolation = std::move(created.value());
-  }
-  // Made only when a selected test asks for a child process of its own.
-  std::shared_ptr<const IsolatedChildren> isolation_on_request;
-  if (!isolation && std::any_of(plan.plain_tests.begin(), plan.plain_tests.end(), wants_own_process)) {
-    auto created = IsolatedChildren::create(options, context.recovery.timeout);
-    if (!created.ok()) return {to_io_error(created.error()), false};
-    isolation_on_request = std::move(created.value());
-  }
+  auto children = make_child_processes(options, context, plan.plain_tests);
+  if (!children.ok()) return {to_io_error(children.error()), false};
   // A test in this process can take it down, and an interruption can end any run: the report
   // files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
-  if (!context.report_files.empty()) observers.push_back(&watch.emplace());
-  if (!isolation) name_the_test_that_crashes_the_run();
+  if (!context.report_files.empty()) {
+    observers.push_back(
+        &watch.emplace(WatchedReportFiles{&report_writing_mutex(), complete_open_report_files}));
+  }
+  if (!children.value().every_test) name_the_test_that_crashes_the_run();
   ExitDuringRunGuard exit_guard;
   // The report files keep what they hold when the console cannot be written.
   const auto output_failed = [&](IoError error) {
@@ -100,8 +130,9 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     }
     return verdict;
   };
-  RunLoop run(options, context, observers, summary, std::move(isolation), std::move(isolation_on_request));
-  if (IoError error = run.run_plan(plan, threads)) return output_failed(error);
+  RunLoop run(options, loop_settings(context, std::move(children.value()), watch.has_value()), observers,
+              summary);
+  if (IoError error = run.run(plan.plain_tests, plan.benchmarks, threads)) return output_failed(error);
   summary.suite_time = std::chrono::duration_cast<Duration>(context.clock.now() - run_start);
   if (IoError error = each_observer(observers, [&](RunObserver& o) { return o.run_finished(summary); })) {
     return output_failed(error);

@@ -1,4 +1,4 @@
-#include "runner/recovery/retries.h"
+#include "runner/execution/retries.h"
 
 #include <gtest/gtest.h>
 
