@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "runner/core/descriptor.h"
 #include "runner/core/panic.h"
@@ -49,6 +50,22 @@ inline TestDescriptor ignored_test(std::string_view name, std::optional<std::str
   test.ignore = true;
   test.ignore_message = message;
   return test;
+}
+
+// What a listing sees: a test, a benchmark, an ignored test and another test,
+// in that registration order.
+inline std::vector<TestDescriptor> listing_registry() {
+  std::vector<TestDescriptor> tests(4);
+  tests[0].name = "a_test";
+  tests[0].run = RunFunction::of_test(passing_test);
+  tests[1].name = "b_bench";
+  tests[1].run = RunFunction::of_benchmark(passing_benchmark);
+  tests[2].name = "c_ignored";
+  tests[2].ignore = true;
+  tests[2].run = RunFunction::of_test(passing_test);
+  tests[3].name = "d_test";
+  tests[3].run = RunFunction::of_test(passing_test);
+  return tests;
 }
 
 }  // namespace runner::testing_support

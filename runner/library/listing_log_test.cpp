@@ -15,8 +15,7 @@
 namespace runner {
 namespace {
 
-using testing_support::passing_benchmark;
-using testing_support::passing_test;
+using testing_support::listing_registry;
 
 // Counts the listing calls, and fails the listing of a chosen entry.
 class CountingWriter : public ReportFormatter {
@@ -44,20 +43,6 @@ class CountingWriter : public ReportFormatter {
   }
 };
 
-std::vector<TestDescriptor> registry() {
-  std::vector<TestDescriptor> tests(4);
-  tests[0].name = "a_test";
-  tests[0].run = RunFunction::of_test(passing_test);
-  tests[1].name = "b_bench";
-  tests[1].run = RunFunction::of_benchmark(passing_benchmark);
-  tests[2].name = "c_ignored";
-  tests[2].ignore = true;
-  tests[2].run = RunFunction::of_test(passing_test);
-  tests[3].name = "d_test";
-  tests[3].run = RunFunction::of_test(passing_test);
-  return tests;
-}
-
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -80,21 +65,21 @@ class ListTestsWithLog : public ::testing::Test {
 
 TEST_F(ListTestsWithLog, WritesOneLogLinePerEntryIntoAnEmptiedFile) {
   ASSERT_TRUE(platform::write_file(*options.log_path, "old content that must go\n").ok());
-  EXPECT_FALSE(list_tests(options, registry(), writer));
+  EXPECT_FALSE(list_tests(options, listing_registry(), writer));
   EXPECT_EQ(writer.calls, 6);
   EXPECT_EQ(read_file(*options.log_path), "test a_test\nbenchmark b_bench\ntest c_ignored\ntest d_test\n");
 }
 
 TEST_F(ListTestsWithLog, StopsAtTheFirstWriterError) {
   writer.fail_on = "b_bench";
-  EXPECT_EQ(list_tests(options, registry(), writer), std::make_error_code(std::errc::broken_pipe));
+  EXPECT_EQ(list_tests(options, listing_registry(), writer), std::make_error_code(std::errc::broken_pipe));
   EXPECT_EQ(writer.calls, 3);
   EXPECT_EQ(read_file(*options.log_path), "test a_test\n");
 }
 
 TEST_F(ListTestsWithLog, LogFileInMissingDirectoryFailsBeforeAnythingIsWritten) {
   options.log_path = platform::join_path(platform::join_path(dir->path(), "missing"), "list.log");
-  const IoError error = list_tests(options, registry(), writer);
+  const IoError error = list_tests(options, listing_registry(), writer);
   EXPECT_TRUE(error);
   EXPECT_TRUE(error.message().ends_with(" (log file \"" + *options.log_path + "\")")) << error.message();
   EXPECT_EQ(writer.calls, 0);

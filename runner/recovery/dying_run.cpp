@@ -52,6 +52,19 @@ bool dying_run_watched() {
 
 // False when the writer did not let go within a few seconds (it may be stuck writing into a
 // full pipe); the files are then better left unfinished than written at the same time.
+// Ends every open report file with the results so far and each test still
+// running recorded with `outcome`. The caller holds the run's lock.
+void fail_running_tests_and_complete(WatchedRun& run, const TestOutcome& outcome) {
+  run.files.complete_open([&](ReportFormatter& report) {
+    RunSummary counts = run.counts;
+    for (const auto& [index, test] : run.running) {
+      (void)report.test_finished(test, outcome, std::nullopt, "", counts);
+      counts.record(test, outcome, "");
+    }
+    (void)report.run_finished(counts);
+  });
+}
+
 bool lock_report_writing_for_good(const WatchedRun& run) {
   return run.files.writing_lock->try_lock_for(std::chrono::seconds(3));
 }
@@ -137,14 +150,7 @@ void DyingRunWatch::complete_report_files(const std::string& reason) const {
   std::lock_guard writing(*run->files.writing_lock);
   std::lock_guard lock(run->mutex);
   const TestOutcome outcome = TestOutcome::failed_with_message(reason);
-  run->files.complete_open([&](ReportFormatter& report) {
-    RunSummary counts = run->counts;
-    for (const auto& [index, test] : run->running) {
-      (void)report.test_finished(test, outcome, std::nullopt, "", counts);
-      counts.record(test, outcome, "");
-    }
-    (void)report.run_finished(counts);
-  });
+  fail_running_tests_and_complete(*run, outcome);
 }
 
 ExitDuringRunGuard::ExitDuringRunGuard() {
@@ -205,14 +211,7 @@ std::string end_interrupted_run(std::string_view interruption) {
   if (run == nullptr || !lock_report_writing_for_good(*run)) return line;
   std::lock_guard lock(run->mutex);
   const TestOutcome outcome = TestOutcome::failed_with_message("interrupted by " + std::string(interruption));
-  run->files.complete_open([&](ReportFormatter& report) {
-    RunSummary counts = run->counts;
-    for (const auto& [index, test] : run->running) {
-      (void)report.test_finished(test, outcome, std::nullopt, "", counts);
-      counts.record(test, outcome, "");
-    }
-    (void)report.run_finished(counts);
-  });
+  fail_running_tests_and_complete(*run, outcome);
   return line;
 }
 

@@ -11,8 +11,7 @@
 namespace runner {
 namespace {
 
-using testing_support::passing_benchmark;
-using testing_support::passing_test;
+using testing_support::listing_registry;
 
 // Writes every listing call as one line of text, and can fail a chosen call.
 class RecordingWriter : public ReportFormatter {
@@ -50,27 +49,13 @@ class RecordingWriter : public ReportFormatter {
   }
 };
 
-std::vector<TestDescriptor> registry() {
-  std::vector<TestDescriptor> tests(4);
-  tests[0].name = "a_test";
-  tests[0].run = RunFunction::of_test(passing_test);
-  tests[1].name = "b_bench";
-  tests[1].run = RunFunction::of_benchmark(passing_benchmark);
-  tests[2].name = "c_ignored";
-  tests[2].ignore = true;
-  tests[2].run = RunFunction::of_test(passing_test);
-  tests[3].name = "d_test";
-  tests[3].run = RunFunction::of_test(passing_test);
-  return tests;
-}
-
 TEST(ListSelectedTests, ListsSelectionInRegistrationOrderWithCounts) {
   RunOptions o;
   o.skip_filters = {"d_"};
   o.shuffle_seed = 7;  // a listing is never shuffled
   o.benchmark_mode = true;
   RecordingWriter writer;
-  EXPECT_FALSE(list_selected_tests(o, registry(), writer));
+  EXPECT_FALSE(list_selected_tests(o, listing_registry(), writer));
   EXPECT_EQ(writer.calls, (std::vector<std::string>{
                               "listing_started",
                               "test_listed a_test test",
@@ -84,7 +69,7 @@ TEST(ListSelectedTests, IgnoredOnlyClearsTheFlagBeforeCounting) {
   RunOptions o;
   o.ignored_mode = IgnoredMode::Only;
   RecordingWriter writer;
-  EXPECT_FALSE(list_selected_tests(o, registry(), writer));
+  EXPECT_FALSE(list_selected_tests(o, listing_registry(), writer));
   EXPECT_EQ(writer.calls, (std::vector<std::string>{"listing_started", "test_listed c_ignored test",
                                                     "listing_finished tests=1 benchmarks=0 ignored=0"}));
 }
@@ -96,7 +81,7 @@ TEST(ListSelectedTests, GivesEachEntryOnAfterTheWriterAndStopsAtTheFirstError) {
     writer.calls.push_back("also " + std::string(kind) + " " + std::string(entry.name));
     return entry.name == "b_bench" ? std::make_error_code(std::errc::no_space_on_device) : IoError{};
   };
-  EXPECT_EQ(list_selected_tests(o, registry(), writer, also_listed),
+  EXPECT_EQ(list_selected_tests(o, listing_registry(), writer, also_listed),
             std::make_error_code(std::errc::no_space_on_device));
   EXPECT_EQ(writer.calls,
             (std::vector<std::string>{"listing_started", "test_listed a_test test", "also test a_test",
