@@ -21,6 +21,7 @@
 #include "runner/library/shared.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_child.h"
+#include "runner/recovery/isolation_server.h"
 #include "runner/recovery/recovery_settings.h"
 #include "runner/recovery/running_tests.h"
 #include "runner/recovery/terminate_hook.h"
@@ -152,8 +153,10 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   platform::adopt_orphaned_descendants();
   // A child of an isolated run runs one test for its parent, which alone
   // speaks the engine's protocol.
-  const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
+  std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
+  // While no thread of the runner exists yet: a child forked by the server goes on from here.
+  if (!child) child = start_isolation_server(tests, process_environment());
   // Before anything else can fail, so that the engine learns that the program shards.
   std::string engine_error = child ? "" : begin_engine_protocol(process_environment());
   if (engine_error.empty()) engine_error = resolve_path_settings(process_environment());
