@@ -69,10 +69,14 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
 // The child of an isolated run needs only the test it runs: copying all of a large program's
 // would make every child's start as slow as the program is large.
 std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> tests,
-                                         std::string_view name) {
+                                         const IsolatedChildRequest& child) {
+  if (const auto at = child.registered_index;
+      at && *at < tests.size() && tests[*at]->name == child.test_name) {
+    return {tests[*at]};
+  }
   std::vector<const TestDescriptor*> found;
   for (const TestDescriptor* test : tests) {
-    if (test->name == name) found.push_back(test);
+    if (test->name == child.test_name) found.push_back(test);
   }
   return found;
 }
@@ -127,7 +131,7 @@ void dispatch(std::span<const TestDescriptor* const> registered,
   if (!arguments.ok())
     fail_with_error_line("the command line is not valid text: " + arguments.error().message);
   const std::vector<const TestDescriptor*> child_test =
-      child ? named(registered, child->test_name) : std::vector<const TestDescriptor*>();
+      child ? named(registered, *child) : std::vector<const TestDescriptor*>();
   const std::vector<TestDescriptor> tests =
       copy_descriptors(child ? std::span<const TestDescriptor* const>(child_test) : registered);
   ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),

@@ -83,7 +83,7 @@ platform::Result<platform::RunResult> IsolatedChildren::start_child(platform::Co
                                                                     const std::string& record_path) const {
   const bool hint_shown = backtrace_hint_shown();
   std::optional<platform::Result<platform::RunResult>> forked = platform::run_forked_and_collect(
-      command, encode_forked_request({std::string(test_name), record_path, hint_shown, true}));
+      command, encode_forked_request({std::string(test_name), record_path, hint_shown, true, std::nullopt}));
   if (forked) return std::move(*forked);
   command.program = program_;
   command.args = args_;
