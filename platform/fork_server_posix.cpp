@@ -3,12 +3,14 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdio_ext.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cinttypes>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -236,6 +238,35 @@ bool only_thread_of_process() {
   return count == 1;
 }
 
+// MADV_COLLAPSE (Linux 6.1), which C libraries before 2.37 do not name; older kernels refuse it.
+constexpr int kCollapseIntoHugePages = 25;
+constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+
+// A fork copies one page table entry for each page of the program's memory, and the copy ends
+// with the child: for a large program that is most of what a child costs. The server's private
+// writable memory (heap and anonymous mappings) is made of huge pages instead, whose entries are
+// 512 times fewer. That copy of the memory is the server's own from then on.
+void collapse_into_huge_pages() {
+  FILE* maps = std::fopen("/proc/self/maps", "r");
+  if (maps == nullptr) return;
+  char line[4096];
+  while (std::fgets(line, sizeof line, maps) != nullptr) {
+    std::uintptr_t begin = 0, end = 0;
+    char access[5] = {};
+    unsigned long inode = 1;
+    // "BEGIN-END ACCESS OFFSET DEVICE INODE [NAME]": file mappings have an inode.
+    if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %*x %*x:%*x %lu", &begin, &end, access, &inode) !=
+            4 ||
+        inode != 0 || std::strcmp(access, "rw-p") != 0 || std::strstr(line, "[stack]") != nullptr) {
+      continue;
+    }
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = end & ~(kHugePage - 1);
+    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, kCollapseIntoHugePages);
+  }
+  std::fclose(maps);
+}
+
 void end_server(ServerLink& link) {
   ::close(link.socket);
   link.socket = -1;
@@ -262,6 +293,7 @@ std::optional<std::string> start_fork_server() {
     ::close(ends[0]);
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(0);
     let_go_of_standard_streams();
+    collapse_into_huge_pages();
     return serve(ends[1], parent);
   }
   ::close(ends[1]);
