@@ -144,9 +144,11 @@ void reset_signal_state() {
 }
 
 // In the new child: from the server's state to that of a child the parent started itself.
-std::string become_child(int socket, const int (&fds)[kEndCount], const std::string& body, pid_t parent,
-                         pid_t middle) {
+std::string become_child(int socket, const int (&report)[2], const int (&fds)[kEndCount],
+                         const std::string& body, pid_t parent, pid_t middle) {
   ::close(socket);
+  ::close(report[0]);
+  ::close(report[1]);
   // Its own process group, so that the child and what it starts end together.
   ::setpgid(0, 0);
   // The parent adopts it when the middle process has ended; from then on it ends with the parent.
@@ -175,34 +177,44 @@ std::string become_child(int socket, const int (&fds)[kEndCount], const std::str
 // Serves the parent's requests until it closes its end or ends. Each child is forked by a middle
 // process that exits at once, so that the parent (which adopts orphaned descendants) adopts it
 // and can wait for it, signal its group and collect its status as for a program it started.
-// The middle process borrows the server's memory (vfork) and hands the child's id back in it,
-// so that the program's memory is copied once per child. Returns only in a child, with its
-// request.
+// The middle process borrows the server's memory (vfork), so that the program's memory is
+// copied once per child; it hands the child's id back through a pipe, which also holds where a
+// sanitizer turns vfork into fork. Returns only in a child, with its request.
 std::string serve(int socket, pid_t parent) {
   for (;;) {
     int fds[kEndCount] = {-1, -1, -1};
     std::string body;
     if (!receive_request(socket, fds, body)) ::_exit(0);
-    volatile std::int64_t reply = 0;
-    // No handler may run in the middle process, which shares the server's stack.
-    sigset_t all, previous;
-    sigfillset(&all);
-    ::sigprocmask(SIG_SETMASK, &all, &previous);
-    const pid_t middle = ::vfork();
-    if (middle == 0) {
-      const pid_t self = ::getpid();
-      const pid_t child = ::fork();
-      if (child == 0) return become_child(socket, fds, body, parent, self);
-      reply = child > 0 ? child : -errno;
-      ::_exit(0);
-    }
-    if (middle < 0) reply = -errno;
-    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
-    while (middle > 0 && ::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    std::int64_t reply = -EMFILE;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) == 0) {
+      // No handler may run in the middle process, which shares the server's stack.
+      sigset_t all, previous;
+      sigfillset(&all);
+      ::sigprocmask(SIG_SETMASK, &all, &previous);
+      const pid_t middle = ::vfork();
+      if (middle == 0) {
+        const pid_t self = ::getpid();
+        const pid_t child = ::fork();
+        if (child == 0) return become_child(socket, report, fds, body, parent, self);
+        const std::int64_t started = child > 0 ? child : -errno;
+        (void)!::write(report[1], &started, sizeof started);
+        ::_exit(0);
+      }
+      const int vfork_error = errno;
+      ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+      ::close(report[1]);
+      if (middle < 0) {
+        reply = -vfork_error;
+      } else {
+        if (!read_all(report[0], &reply, sizeof reply)) reply = -ECHILD;
+        while (::waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+        }
+      }
+      ::close(report[0]);
     }
     for (const int fd : fds) ::close(fd);
-    const std::int64_t sent = reply;
-    if (!send_all(socket, &sent, sizeof sent)) ::_exit(0);
+    if (!send_all(socket, &reply, sizeof reply)) ::_exit(0);
   }
 }
 
