@@ -267,9 +267,10 @@ void collapse_into_huge_pages() {
     char access[5] = {};
     unsigned long inode = 1;
     // "BEGIN-END ACCESS OFFSET DEVICE INODE [NAME]": file mappings have an inode.
-    if (std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %*x %*x:%*x %lu", &begin, &end, access, &inode) !=
-            4 ||
-        inode != 0 || std::strcmp(access, "rw-p") != 0 || std::strstr(line, "[stack]") != nullptr) {
+    const int fields =
+        std::sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %4s %*x %*x:%*x %lu", &begin, &end, access, &inode);
+    if (fields != 4 || inode != 0 || std::strcmp(access, "rw-p") != 0 ||
+        std::strstr(line, "[stack]") != nullptr) {
       continue;
     }
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
