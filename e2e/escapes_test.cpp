@@ -213,6 +213,48 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
   }
 }
 
+// The run itself is killed while a test hangs: nothing of the run stays running, in isolation
+// neither the test's process nor the one that forks the test processes.
+TEST(Escapes, AKilledRunLeavesNothingRunning) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name + " mode");
+    FixtureRun run;
+    run.start_in_background(mode, {"--test-threads", "1", "leave::hang_after_sleeper"}, {});
+    for (int i = 0; i < 200 && !sleeper_running(run.marker); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_TRUE(sleeper_running(run.marker));
+    const std::string pid = run_with_marker(run.marker);
+    EXPECT_NE(pid, "");
+    platform::Command kill;
+    kill.program = "kill";
+    kill.args = {"-KILL", pid};
+    if (!pid.empty()) {
+      EXPECT_TRUE(platform::run_and_collect(kill).ok());
+    }
+    run.join();
+    EXPECT_EQ(run.result.signal, 9);
+    // The sleeper that the test left in the background has no tie to the run: it is ended here.
+    const auto run_processes_left = [&] {
+      std::vector<std::string> left;
+      for (const auto& [id, program] : processes_with_marker(run.marker)) {
+        if (program == "sleep") {
+          kill.args = {"-KILL", id};
+          (void)platform::run_and_collect(kill);
+        } else {
+          left.push_back(id + " " + program);
+        }
+      }
+      return left;
+    };
+    for (int i = 0; i < 20 && !run_processes_left().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(run_processes_left(), std::vector<std::string>{});
+    EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+  }
+}
+
 // A test forks a child that exits (through the runner's exit hooks, or its own way out): the
 // child leaves the run's home, premature-exit file and report files alone, and the run goes on.
 TEST(Escapes, AForkedChildLeavesTheRunsFilesAlone) {

@@ -19,6 +19,7 @@
 #include "platform/cleanup.h"
 #include "platform/process.h"
 #include "platform/process_collect.h"
+#include "platform/process_start_posix.h"
 #include "platform/process_status_detail.h"
 #include "platform/signals.h"
 
@@ -70,9 +71,11 @@ Result<Pipe> make_pipe() {
   return pipe;
 }
 
+}  // namespace
+
 // The inherited variables with the overrides applied; a later override of the
 // same name wins.
-std::vector<std::string> child_environment(const Command& command) {
+std::vector<std::string> detail::child_environment(const Command& command) {
   std::vector<std::pair<std::string_view, std::string_view>> overrides;
   for (const auto& [name, value] : command.env_overrides) {
     // Clang 14 cannot capture a structured binding.
@@ -96,6 +99,8 @@ std::vector<std::string> child_environment(const Command& command) {
   for (const auto& [name, value] : overrides) entries.push_back(std::string(name) + "=" + std::string(value));
   return entries;
 }
+
+namespace {
 
 std::vector<char*> pointers_to(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
@@ -374,17 +379,17 @@ std::vector<std::string> program_candidates(const std::string& program) {
 }
 
 // A failed exec is reported as an error of its own, so "could not start" never looks like an exit.
-Result<pid_t> spawn(const Command& command, const Pipe& input, const Pipe& output, const Pipe& error) {
+Result<pid_t> spawn(const Command& command, const detail::ChildEnds& ends) {
   std::vector<std::string> argv_strings{command.program};
   argv_strings.insert(argv_strings.end(), command.args.begin(), command.args.end());
-  std::vector<std::string> env_strings = child_environment(command);
+  std::vector<std::string> env_strings = detail::child_environment(command);
   ChildSetup setup;
   setup.candidates = program_candidates(command.program);
   setup.argv = pointers_to(argv_strings);
   setup.envp = pointers_to(env_strings);
-  setup.input = input.read.get();
-  setup.output = output.write.get();
-  setup.error = command.merge_output ? output.write.get() : error.write.get();
+  setup.input = ends.input;
+  setup.output = ends.output;
+  setup.error = ends.error;
   setup.parent = ::getpid();
   if (command.working_directory) setup.working_directory = command.working_directory->c_str();
   Result<Pipe> report = make_pipe();
@@ -410,7 +415,9 @@ Result<pid_t> spawn(const Command& command, const Pipe& input, const Pipe& outpu
 
 }  // namespace
 
-Result<RunResult> run_and_collect(const Command& command) {
+namespace detail {
+
+Result<RunResult> run_and_collect_started(const Command& command, const ChildStart& start) {
   ignore_broken_pipe_signal_once();
   if (std::optional<OsError> invalid = detail::invalid_command(command)) return *invalid;
   Result<Pipe> input = make_pipe();
@@ -422,7 +429,9 @@ Result<RunResult> run_and_collect(const Command& command) {
   Result<Pipe> wake = make_pipe();
   if (!wake.ok()) return wake.error();
 
-  Result<pid_t> pid = spawn(command, input.value(), output.value(), error.value());
+  const ChildEnds ends{input.value().read.get(), output.value().write.get(),
+                       command.merge_output ? output.value().write.get() : error.value().write.get()};
+  Result<pid_t> pid = start(ends);
   if (!pid.ok()) return pid.error();
   Child child(pid.value(), std::move(input.value().write), std::move(output.value().read),
               std::move(error.value().read), std::move(wake.value()));
@@ -431,6 +440,13 @@ Result<RunResult> run_and_collect(const Command& command) {
   output.value().write.reset();
   error.value().write.reset();
   return detail::collect(child, command);
+}
+
+}  // namespace detail
+
+Result<RunResult> run_and_collect(const Command& command) {
+  return detail::run_and_collect_started(command,
+                                         [&](const detail::ChildEnds& ends) { return spawn(command, ends); });
 }
 
 }  // namespace platform

@@ -32,6 +32,17 @@ std::optional<std::size_t> thread_count_from_setting(const Environment& env) {
   if (!reading.value || *reading.value == 0) {
     reject_setting(setting::kTestThreads, *value, "a positive integer");
   }
+  if (*reading.value > kMaxTestThreads) reject_setting(setting::kTestThreads, *value, "at most 1024 threads");
+  return static_cast<std::size_t>(*reading.value);
+}
+
+std::optional<std::size_t> stack_size_from_setting(const Environment& env) {
+  const std::optional<std::string> value = env(setting::kStackSize);
+  if (!value) return std::nullopt;
+  const NumberReading reading = read_unsigned(*value, std::numeric_limits<std::size_t>::max());
+  if (!reading.value || *reading.value > kMaxStackSize) {
+    reject_setting(setting::kStackSize, *value, "a number of bytes from 0 to 1073741824 (1 GiB)");
+  }
   return static_cast<std::size_t>(*reading.value);
 }
 

@@ -26,9 +26,10 @@ TEST(ThreadCountSetting, UnsetMeansNothing) {
   EXPECT_EQ(thread_count_from_setting(kEmpty), std::nullopt);
 }
 
-TEST(ThreadCountSetting, ReadsPositiveIntegers) {
+TEST(ThreadCountSetting, ReadsPositiveIntegersUpToTheLimit) {
   EXPECT_EQ(thread_count_from_setting(with(setting::kTestThreads, "1")), 1u);
   EXPECT_EQ(thread_count_from_setting(with(setting::kTestThreads, "+3")), 3u);
+  EXPECT_EQ(thread_count_from_setting(with(setting::kTestThreads, "1024")), 1024u);
 }
 
 TEST(ThreadCountSetting, AnythingElseIsFatal) {
@@ -36,6 +37,23 @@ TEST(ThreadCountSetting, AnythingElseIsFatal) {
     EXPECT_EQ(
         panic_message_of([&] { thread_count_from_setting(with(setting::kTestThreads, value)); }),
         "the setting ITEST_TEST_THREADS has the value `" + value + "`; it should be a positive integer");
+  }
+  for (std::string value : {"1025", "4294967296"}) {
+    EXPECT_EQ(
+        panic_message_of([&] { thread_count_from_setting(with(setting::kTestThreads, value)); }),
+        "the setting ITEST_TEST_THREADS has the value `" + value + "`; it should be at most 1024 threads");
+  }
+}
+
+TEST(StackSizeSetting, ReadsBytesUpToOneGibibyte) {
+  EXPECT_EQ(stack_size_from_setting(kEmpty), std::nullopt);
+  EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "0")), 0u);
+  EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "33554432")), 33554432u);
+  EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "1073741824")), 1073741824u);
+  for (std::string value : {"1073741825", "99999999999999999999", "", "-1", "2M", "abc"}) {
+    EXPECT_EQ(panic_message_of([&] { stack_size_from_setting(with(setting::kStackSize, value)); }),
+              "the setting ITEST_STACK_SIZE has the value `" + value +
+                  "`; it should be a number of bytes from 0 to 1073741824 (1 GiB)");
   }
 }
 

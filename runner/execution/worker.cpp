@@ -5,8 +5,8 @@
 
 #include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
+#include "runner/command_line/numeric_settings.h"
 #include "runner/core/capture.h"
-#include "runner/core/number_reading.h"
 #include "runner/core/panic.h"
 #include "runner/core/running_tests.h"
 #include "runner/core/settings.h"
@@ -54,12 +54,7 @@ bool wants_own_process(const TestDescriptor& test) {
 }
 
 std::size_t worker_stack_size() {
-  static const std::size_t size = [] {
-    const auto value = process_environment()(setting::kStackSize);
-    if (!value) return kDefaultStackSize;
-    const NumberReading reading = read_unsigned(*value);
-    return reading.value ? static_cast<std::size_t>(*reading.value) : kDefaultStackSize;
-  }();
+  static const std::size_t size = stack_size_from_setting(process_environment()).value_or(kDefaultStackSize);
   return size;
 }
 

@@ -29,7 +29,8 @@ struct WorkerHandle {
 bool wants_own_process(const TestDescriptor& test);
 
 // Reserved stack of every worker thread: the stack-size setting, read once
-// per process; 2 MiB when unset or invalid; 0 leaves it to the system.
+// per process; 2 MiB when unset; 0 leaves it to the system. A value out of
+// range is a panic of the calling thread.
 std::size_t worker_stack_size();
 
 // What a worker reads of the options: small enough to copy into every

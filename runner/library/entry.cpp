@@ -24,6 +24,7 @@
 #include "runner/library/shared.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_child.h"
+#include "runner/recovery/isolation_server.h"
 #include "runner/recovery/recovery_settings.h"
 #include "runner/recovery/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
@@ -96,10 +97,14 @@ std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* con
 // The child of an isolated run needs only the test it runs: copying all of a large program's
 // would make every child's start as slow as the program is large.
 std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> tests,
-                                         std::string_view name) {
+                                         const IsolatedChildRequest& child) {
+  if (const auto at = child.registered_index;
+      at && *at < tests.size() && tests[*at]->name == child.test_name) {
+    return {tests[*at]};
+  }
   std::vector<const TestDescriptor*> found;
   for (const TestDescriptor* test : tests) {
-    if (test->name == name) found.push_back(test);
+    if (test->name == child.test_name) found.push_back(test);
   }
   return found;
 }
@@ -163,7 +168,7 @@ Ending dispatch(std::span<const TestDescriptor* const> registered,
   if (!arguments.ok())
     return Ending::failure("the command line is not valid text: " + arguments.error().message);
   const std::vector<const TestDescriptor*> child_test =
-      child ? named(registered, child->test_name) : std::vector<const TestDescriptor*>();
+      child ? named(registered, *child) : std::vector<const TestDescriptor*>();
   const std::vector<TestDescriptor> tests =
       copy_descriptors(child ? std::span<const TestDescriptor* const>(child_test) : registered);
   ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),
@@ -212,8 +217,10 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
   platform::adopt_orphaned_descendants();
-  const std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
+  std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
+  // While no thread of the runner exists yet: a child forked by the server goes on from here.
+  if (!child) child = start_isolation_server(tests, process_environment());
   CapturedStreams streams;
   end_program(run_program(tests, child, streams));
 }

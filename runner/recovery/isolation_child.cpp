@@ -86,7 +86,7 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
     platform::remove_env(name);
   }
   const bool from_parent = token && !token->empty() && read_standard_input(token->size() + 1) == *token;
-  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown, from_parent};
+  return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown, from_parent, std::nullopt};
 }
 
 std::string request_not_from_parent_message() {

@@ -1,6 +1,7 @@
 // The child side of process isolation: the program re-run for one test.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <span>
@@ -28,6 +29,9 @@ struct IsolatedChildRequest {
   // The parent hands the token of its settings over through the child's standard input too,
   // which settings made by hand cannot: only then does the child act.
   bool set_up_by_parent = false;
+  // Where the test is among the registered ones, when the parent says (a forked child): the
+  // child then finds it without comparing every registered name.
+  std::optional<std::size_t> registered_index;
 };
 
 // The error line's text for a request that its parent did not set up.

@@ -10,12 +10,14 @@
 
 #include "platform/environment.h"
 #include "platform/files.h"
+#include "platform/fork_server.h"
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "runner/core/panic.h"
 #include "runner/recovery/death_expectation.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/isolation_record.h"
+#include "runner/recovery/isolation_server.h"
 
 namespace runner {
 namespace {
@@ -76,18 +78,28 @@ std::string IsolatedChildren::new_token() {
   return token;
 }
 
+platform::Result<platform::RunResult> IsolatedChildren::start_child(platform::Command& command,
+                                                                    std::string_view test_name,
+                                                                    const std::string& record_path) const {
+  const bool hint_shown = backtrace_hint_shown();
+  std::optional<platform::Result<platform::RunResult>> forked = platform::run_forked_and_collect(
+      command, encode_forked_request({std::string(test_name), record_path, hint_shown, true, std::nullopt}));
+  if (forked) return std::move(*forked);
+  command.program = program_;
+  command.args = args_;
+  command.env(std::string(setting::kIsolatedTest), std::string(test_name));
+  command.env(std::string(setting::kIsolatedRecord), record_path);
+  command.env(std::string(setting::kIsolatedToken), token_);
+  command.stdin_bytes = token_;
+  if (hint_shown) command.env(std::string(setting::kIsolatedHintShown), "1");
+  return platform::run_and_collect(command);
+}
+
 TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
                                      const TestDescriptor& test) const {
   const std::string record_path =
       platform::join_path(records_.path(), std::to_string(index) + "-" + std::to_string(attempt));
   platform::Command command;
-  command.program = program_;
-  command.args = args_;
-  command.env(std::string(setting::kIsolatedTest), std::string(test.name));
-  command.env(std::string(setting::kIsolatedRecord), record_path);
-  command.env(std::string(setting::kIsolatedToken), token_);
-  command.stdin_bytes = token_;
-  if (backtrace_hint_shown()) command.env(std::string(setting::kIsolatedHintShown), "1");
   command.merge_output = true;
   const std::optional<TestTimeout> timeout = time_limit_of(test, timeout_);
   if (timeout) command.time_limit = timeout->limit;
@@ -99,7 +111,7 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   if (platform::create_dir_all(temp_dir).ok()) command.env("TEST_TMPDIR", temp_dir);
 
   const auto start = std::chrono::steady_clock::now();
-  auto collected = platform::run_and_collect(command);
+  auto collected = start_child(command, test.name, record_path);
   platform::remove_tree(temp_dir);
   std::optional<Duration> elapsed;
   if (measure_time_) elapsed = std::chrono::steady_clock::now() - start;

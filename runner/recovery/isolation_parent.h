@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/os_error.h"
+#include "platform/process.h"
 #include "platform/temp_dir.h"
 #include "runner/core/attempt_runner.h"
 #include "runner/core/run_options.h"
@@ -40,6 +41,10 @@ class IsolatedChildren final : public AttemptRunner {
 
  private:
   static std::string new_token();
+  // A copy of the program forked by the isolation server when one runs, else the program
+  // started with the request in its settings and the token on its input.
+  platform::Result<platform::RunResult> start_child(platform::Command& command, std::string_view test_name,
+                                                    const std::string& record_path) const;
 
   std::string program_;
   std::vector<std::string> args_;
