@@ -19,16 +19,10 @@ namespace e2e {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// Runs `program` with `args` and the variables of `env` added to the inherited
-// environment. A program that cannot be started fails the calling test and
-// gives an empty result. A start is tried three times: under load, Wine now
-// and then refuses a process creation with "Internal error" (1359).
-inline platform::RunResult run_program(const std::string& program, std::vector<std::string> args,
-                                       Env env = {}) {
-  platform::Command command;
-  command.program = program;
-  command.args = std::move(args);
-  command.env_overrides = std::move(env);
+// Runs `command`. A program that cannot be started fails the calling test and gives an empty
+// result. A start is tried three times: under load, Wine now and then refuses a process creation
+// with "Internal error" (1359).
+inline platform::RunResult run_command(const platform::Command& command) {
   auto result = platform::run_and_collect(command);
   for (int retry = 0; retry < 2 && !result.ok(); ++retry) {
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -36,6 +30,16 @@ inline platform::RunResult run_program(const std::string& program, std::vector<s
   }
   if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
   return result.ok() ? result.value() : platform::RunResult{};
+}
+
+// Runs `program` with `args` and the variables of `env` added to the inherited environment.
+inline platform::RunResult run_program(const std::string& program, std::vector<std::string> args,
+                                       Env env = {}) {
+  platform::Command command;
+  command.program = program;
+  command.args = std::move(args);
+  command.env_overrides = std::move(env);
+  return run_command(command);
 }
 
 // The bytes of a file; empty when it cannot be read.
