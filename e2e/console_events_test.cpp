@@ -20,37 +20,30 @@ using e2e::Mode;
 const std::string kInterrupter = CONSOLE_INTERRUPTER_PATH;
 constexpr std::uint32_t kControlCExit = 0xC000013A;
 
-TEST(ConsoleEvents, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
-  const struct {
-    std::string event;  // as the helper takes it
-    std::string name;   // as the run names it
-  } events[] = {{"ctrl-c", "Ctrl-C"}};
-  for (const auto& event : events) {
-    for (const Mode& mode : kModes) {
-      SCOPED_TRACE(event.name + " in " + mode.name + " mode");
-      FixtureRun run;
-      run.start(mode, {"--test-threads", "1", "hold::home_and_sleeper"},
-                {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
-                {kInterrupter, event.event, run.sleeper_pid_file()});
-      EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
-      EXPECT_EQ(run.result.stderr_bytes,
-                "error: interrupted by " + event.name + "; tests still running: hold::home_and_sleeper\n");
-      const std::string junit = run.file("junit.xml");
-      EXPECT_NE(junit.find("<failure message=\"interrupted by " + event.name + "\""), std::string::npos)
-          << junit;
-      EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
-      EXPECT_TRUE(
-          run.file("events.json")
-              .ends_with(
-                  R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
-                  R"("filtered_out": 7 })"
-                  "\n"))
-          << run.file("events.json");
-      EXPECT_EQ(entries_of(run.dir.path()),
-                (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
-      EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
-      EXPECT_TRUE(run.sleeper_ended_within_a_second());
-    }
+TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name + " mode");
+    FixtureRun run;
+    run.start(mode, {"--test-threads", "1", "hold::home_and_sleeper"},
+              {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
+              {kInterrupter, run.sleeper_pid_file()});
+    EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
+    EXPECT_EQ(run.result.stderr_bytes,
+              "error: interrupted by Ctrl-C; tests still running: hold::home_and_sleeper\n");
+    const std::string junit = run.file("junit.xml");
+    EXPECT_NE(junit.find("<failure message=\"interrupted by Ctrl-C\""), std::string::npos) << junit;
+    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+    EXPECT_TRUE(
+        run.file("events.json")
+            .ends_with(
+                R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
+                R"("filtered_out": 7 })"
+                "\n"))
+        << run.file("events.json");
+    EXPECT_EQ(entries_of(run.dir.path()),
+              (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+    EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+    EXPECT_TRUE(run.sleeper_ended_within_a_second());
   }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "e2e/escapes_run.h"
@@ -222,20 +223,31 @@ TEST(Escapes, AnIsolatedTestsProcessLeavesTheRunsFilesAlone) {
   EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
 }
 
-// A test closes the streams the run reports to. In this process the run stops with status 101,
-// the `error:` line names what failed wherever a stream can still carry it, and the report files
-// are whole documents in place with the test failed. In a child process of its own the test closes
-// only the child's streams: it passes, and the run reports it.
+// A test closes the streams the run reports to (POSIX: the descriptors; Windows: the C runtime's
+// descriptors, or the handles alone, which leaves the runtime and GetStdHandle with the closed
+// values). In this process the run stops with status 101, the `error:` line names what failed
+// wherever a stream can still carry it, and the report files are whole documents in place with the
+// test failed. In a child process of its own the test closes only the child's streams: it passes,
+// and the run reports it.
 TEST(Escapes, ClosedOutputStreamsStillCompleteTheReportFiles) {
+#ifdef _WIN32
+  const std::string reason = std::error_code(6 /* ERROR_INVALID_HANDLE */, std::system_category()).message();
+#else
+  const std::string reason = std::make_error_code(std::errc::bad_file_descriptor).message();
+#endif
+  const std::string error_line =
+      "error: an I/O error occurred while running the tests: cannot write the report to standard output: " +
+      reason + "\n";
   const struct {
     std::string test;
     std::string thread_stderr;
   } cases[] = {
-      {"output::closes_stdout",
-       "error: an I/O error occurred while running the tests: cannot write the report to standard output: "
-       "Bad "
-       "file descriptor\n"},
+      {"output::closes_stdout", error_line},
       {"output::closes_stdout_and_stderr", ""},
+#ifdef _WIN32
+      {"output::closes_stdout_handle", error_line},
+      {"output::closes_stdout_and_stderr_handles", ""},
+#endif
   };
   for (const auto& c : cases) {
     for (const Mode& mode : kModes) {
@@ -253,7 +265,7 @@ TEST(Escapes, ClosedOutputStreamsStillCompleteTheReportFiles) {
       const std::string junit = run.file("junit.xml");
       EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
       const std::string failure =
-          "<failure message=\"cannot write the report to standard output: Bad file descriptor\"";
+          "<failure message=\"cannot write the report to standard output: " + reason + "\"";
       EXPECT_EQ(junit.find(failure) != std::string::npos, in_thread) << junit;
       EXPECT_NE(junit.find("tests=\"1\""), std::string::npos) << junit;
       const std::string suite_end = in_thread
@@ -275,7 +287,7 @@ TEST(Escapes, TheChildSettingsOfIsolationCannotBeDrivenFromOutside) {
     SCOPED_TRACE(token.value_or("no token"));
     FixtureRun run;
     const std::string victim = run.dir.path() + "/victim";
-    std::ofstream(victim) << "keep me\n";
+    std::ofstream(victim, std::ios::binary) << "keep me\n";
     Env env = {{"ITEST_ISOLATED_CHILD_TEST", "cwd::changes_directory"},
                {"ITEST_ISOLATED_CHILD_RECORD", victim}};
     if (token) env.emplace_back("ITEST_ISOLATED_CHILD_TOKEN", *token);
