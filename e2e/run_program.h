@@ -20,14 +20,9 @@ namespace e2e {
 using Env = std::vector<std::pair<std::string, std::string>>;
 
 // Runs `command`. A program that cannot be started fails the calling test and gives an empty
-// result. A start is tried three times: under load, Wine now and then refuses a process creation
-// with "Internal error" (1359).
+// result.
 inline platform::RunResult run_command(const platform::Command& command) {
   auto result = platform::run_and_collect(command);
-  for (int retry = 0; retry < 2 && !result.ok(); ++retry) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    result = platform::run_and_collect(command);
-  }
   if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
   return result.ok() ? result.value() : platform::RunResult{};
 }
