@@ -1,10 +1,12 @@
 // Black-box tests of a run interrupted from its Windows console while a test hangs holding a
 // home and a child of its own: the report files are completed with the test failed, nothing is
 // left running or on disk, one line names the test, and the program exits with
-// STATUS_CONTROL_C_EXIT. The console_interrupter helper gives the run a console of its own and
-// delivers the event there once the test's child runs.
+// STATUS_CONTROL_C_EXIT. The Ctrl-C reaches the run alone, which ends what it started. The
+// console_interrupter helper gives the run a console of its own and delivers the event there once the test's
+// child runs.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
     EXPECT_TRUE(run.sleeper_ended_within_a_second());
+    // The sleeper, in a console process group of its own, never saw the Ctrl-C: the run ended it.
+    EXPECT_FALSE(std::filesystem::exists(run.sleeper_pid_file() + ".event"));
   }
 }
 
