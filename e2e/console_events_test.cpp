@@ -27,7 +27,9 @@ TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
     SCOPED_TRACE(mode.name + " mode");
     FixtureRun run;
     run.start(mode, {"--test-threads", "1", "hold::home_and_sleeper"},
-              {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
+              {{"ITEST_JUNIT_FILE", "junit.xml"},
+               {"ITEST_JSON_FILE", "events.json"},
+               {"ITEST_HTML_FILE", "page.html"}},
               {kInterrupter, run.sleeper_pid_file()});
     EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
     EXPECT_EQ(run.result.stderr_bytes,
@@ -42,8 +44,9 @@ TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
                 R"("filtered_out": 7 })"
                 "\n"))
         << run.file("events.json");
+    EXPECT_TRUE(run.file("page.html").ends_with("</html>\n"));
     EXPECT_EQ(entries_of(run.dir.path()),
-              (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
+              (std::vector<std::string>{"events.json", "junit.xml", "page.html", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
     EXPECT_TRUE(run.sleeper_ended_within_a_second());
     // The sleeper, in a console process group of its own, never saw the Ctrl-C: the run ended it.
