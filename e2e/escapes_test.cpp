@@ -2,37 +2,32 @@
 // success, signals a test raises, a test's change of directory, processes that leave the
 // process group, bad path settings. Each runs in both modes and judges status, message, report
 // files, leftover processes and leftover files.
+// Black-box tests of the ways out of a run that are not crashes: exits that must not read as
+// success, signals a test raises, a test's change of directory, processes that leave the
+// process group, tests that hang holding a home until the time limit, closed output streams, bad
+// path settings. Each runs in both modes and judges status, message, report files, leftover
+// processes and leftover files. Interruptions from a Windows console: console_events_test.cpp.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <system_error>
 #include <vector>
 
-#include "e2e/run_program.h"
-#include "platform/process.h"
-#include "platform/process_ids.h"
-#include "platform/temp_dir.h"
+#include "e2e/escapes_run.h"
 
 namespace {
 
+using e2e::entries_of;
 using e2e::Env;
+using e2e::FixtureRun;
+using e2e::kModes;
+using e2e::Mode;
 using e2e::read_file;
 
-const std::string kEscapes = ESCAPES_PATH;
-
-std::string unique_marker() {
-  std::random_device seed;
-  return "escapes-sleeper-" + std::to_string(seed()) + std::to_string(seed());
-}
-
+#ifndef _WIN32
 // The processes (id and program name) that carry the run's marker in their environment: the
 // run and everything it started, which inherit it.
 std::vector<std::pair<std::string, std::string>> processes_with_marker(const std::string& marker) {
@@ -67,60 +62,21 @@ std::string run_with_marker(const std::string& marker) {
   }
   return "";
 }
+#endif
 
-// SIGKILL takes effect soon after it is sent, not at once.
-bool nothing_left_within_a_second(const std::string& marker) {
-  for (int i = 0; i < 20 && !processes_with_marker(marker).empty(); ++i) {
+// Nothing the run started is still running: on Linux no process carries its marker (SIGKILL
+// takes effect soon after it is sent, not at once); elsewhere the sleeper, if one was started,
+// has ended.
+bool nothing_left_within_a_second(const FixtureRun& run) {
+#ifdef _WIN32
+  return !std::filesystem::exists(run.sleeper_pid_file()) || run.sleeper_ended_within_a_second();
+#else
+  for (int i = 0; i < 20 && !processes_with_marker(run.marker).empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  return processes_with_marker(marker).empty();
+  return processes_with_marker(run.marker).empty();
+#endif
 }
-
-std::vector<std::string> entries_of(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-struct Mode {
-  std::string name;
-  Env env;
-};
-const Mode kModes[] = {{"thread", {}}, {"process", {{"ITEST_ISOLATION", "process"}}}};
-
-// One run of the fixture in a fresh folder: the run starts there, and its temporary folders go
-// into a `tmp` folder inside, so that whatever is left behind shows.
-struct FixtureRun {
-  platform::TempDir dir = std::move(platform::create_temp_dir().value());
-  std::string marker = unique_marker();
-  platform::RunResult result;
-
-  // Starts the run on a thread of its own; join() waits for it.
-  std::thread started;
-  void start_in_background(const Mode& mode, std::vector<std::string> args, Env env) {
-    started =
-        std::thread([this, &mode, args = std::move(args), env = std::move(env)] { start(mode, args, env); });
-  }
-  void join() { started.join(); }
-
-  void start(const Mode& mode, std::vector<std::string> args, Env env) {
-    std::filesystem::create_directory(dir.path() + "/tmp");
-    std::filesystem::create_directory(dir.path() + "/work");
-    platform::Command command;
-    command.program = kEscapes;
-    command.args = std::move(args);
-    command.working_directory = dir.path();
-    command.env_overrides = {
-        {"TEST_TMPDIR", "tmp"}, {"ESCAPES_WORK_DIR", dir.path() + "/work"}, {"ESCAPES_MARKER", marker}};
-    for (const auto& setting : mode.env) command.env_overrides.push_back(setting);
-    for (const auto& setting : env) command.env_overrides.push_back(setting);
-    auto run = platform::run_and_collect(command);
-    ASSERT_TRUE(run.ok()) << run.error().debug_description();
-    result = run.value();
-  }
-  std::string file(const std::string& name) const { return read_file(dir.path() + "/" + name); }
-};
 
 TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
   struct Case {
@@ -130,6 +86,12 @@ TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
     Env env = {};
   };
   const Case cases[] = {
+      {"cwd::changes_directory", 0, 0, ""},
+      // A test that hangs holding a home and a child until the time limit: the home is removed
+      // and the child ended (in isolation by the test's process when asked to end, or by the run
+      // with the process tree).
+      {"hold::home_and_sleeper", 101, 101, "", {{"ITEST_TEST_TIMEOUT", "1"}}},
+#ifndef _WIN32
       {"exit::quick_exit_zero", 101, 101,
        "error: the test `exit::quick_exit_zero` ended the run (quick_exit() called during the test); "
        "the report files hold it as failed\n"},
@@ -137,11 +99,11 @@ TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
       // isolation it ends the test's own process, which fails the test.
       {"signal::raise_sigterm", 128 + 15, 101, "error: interrupted by SIGTERM; tests still running: "},
       {"signal::child_state", 0, 0, ""},
-      {"cwd::changes_directory", 0, 0, ""},
       // Processes that left the process group, or a test that hangs with a child of its own
       // until the time limit: nothing is left running.
       {"leave::detached_sleeper", 0, 0, ""},
       {"leave::hang_after_sleeper", 101, 101, "", {{"ITEST_TEST_TIMEOUT", "1"}}},
+#endif
   };
   for (const Case& c : cases) {
     for (const Mode& mode : kModes) {
@@ -166,11 +128,12 @@ TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
       EXPECT_EQ(entries_of(run.dir.path()),
                 (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
       EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
-      EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+      EXPECT_TRUE(nothing_left_within_a_second(run));
     }
   }
 }
 
+#ifndef _WIN32
 // SIGTERM from outside while a test hangs with a child of its own: the report files are
 // completed with the test failed, nothing is left running or on disk, and the program dies of
 // the signal.
@@ -203,13 +166,13 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
         run.file("events.json")
             .ends_with(
                 R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
-                R"("filtered_out": 9 })"
+                R"("filtered_out": 12 })"
                 "\n"))
         << run.file("events.json");
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
-    EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+    EXPECT_TRUE(nothing_left_within_a_second(run));
   }
 }
 
@@ -279,20 +242,54 @@ TEST(Escapes, AForkedChildLeavesTheRunsFilesAlone) {
   }
 }
 
-// A test closes the streams the run reports to. In this process the run stops with status 101,
-// the `error:` line names what failed wherever a stream can still carry it, and the report files
-// are whole documents in place with the test failed. In a child process of its own the test closes
-// only the child's streams: it passes, and the run reports it.
+#endif
+
+// The child process of an isolated test goes the runner's own way out while it holds a home: it
+// removes only what it made, so the next test's process still finds the run's premature-exit
+// file, and the run completes its reports and removes that file itself.
+TEST(Escapes, AnIsolatedTestsProcessLeavesTheRunsFilesAlone) {
+  FixtureRun run;
+  run.start(kModes[1], {"--test-threads", "1", "isolated::"},
+            {{"ITEST_JUNIT_FILE", "junit.xml"}, {"TEST_PREMATURE_EXIT_FILE", "premature"}});
+  EXPECT_EQ(run.result.exit_code, 101u) << run.result.stdout_bytes << run.result.stderr_bytes;
+  EXPECT_NE(run.result.stdout_bytes.find("test isolated::b_finds_the_premature_exit_file ... ok\n"),
+            std::string::npos)
+      << run.result.stdout_bytes;
+  const std::string junit = run.file("junit.xml");
+  EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+  EXPECT_NE(junit.find("failures=\"1\" tests=\"2\""), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<failure message=\"test process exited with status 0 before reporting a result\""),
+            std::string::npos)
+      << junit;
+  EXPECT_EQ(entries_of(run.dir.path()), (std::vector<std::string>{"junit.xml", "tmp", "work"}));
+  EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+}
+
+// A test closes the streams the run reports to (POSIX: the descriptors; Windows: the C runtime's
+// descriptors, or the handles alone, which leaves the runtime and GetStdHandle with the closed
+// values). In this process the run stops with status 101, the `error:` line names what failed
+// wherever a stream can still carry it, and the report files are whole documents in place with the
+// test failed. In a child process of its own the test closes only the child's streams: it passes,
+// and the run reports it.
 TEST(Escapes, ClosedOutputStreamsStillCompleteTheReportFiles) {
+#ifdef _WIN32
+  const std::string reason = std::error_code(6 /* ERROR_INVALID_HANDLE */, std::system_category()).message();
+#else
+  const std::string reason = std::make_error_code(std::errc::bad_file_descriptor).message();
+#endif
+  const std::string error_line =
+      "error: an I/O error occurred while running the tests: cannot write the report to standard output: " +
+      reason + "\n";
   const struct {
     std::string test;
     std::string thread_stderr;
   } cases[] = {
-      {"output::closes_stdout",
-       "error: an I/O error occurred while running the tests: cannot write the report to standard output: "
-       "Bad "
-       "file descriptor\n"},
+      {"output::closes_stdout", error_line},
       {"output::closes_stdout_and_stderr", ""},
+#ifdef _WIN32
+      {"output::closes_stdout_handle", error_line},
+      {"output::closes_stdout_and_stderr_handles", ""},
+#endif
   };
   for (const auto& c : cases) {
     for (const Mode& mode : kModes) {
@@ -310,7 +307,7 @@ TEST(Escapes, ClosedOutputStreamsStillCompleteTheReportFiles) {
       const std::string junit = run.file("junit.xml");
       EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
       const std::string failure =
-          "<failure message=\"cannot write the report to standard output: Bad file descriptor\"";
+          "<failure message=\"cannot write the report to standard output: " + reason + "\"";
       EXPECT_EQ(junit.find(failure) != std::string::npos, in_thread) << junit;
       EXPECT_NE(junit.find("tests=\"1\""), std::string::npos) << junit;
       const std::string suite_end = in_thread
@@ -332,7 +329,7 @@ TEST(Escapes, TheChildSettingsOfIsolationCannotBeDrivenFromOutside) {
     SCOPED_TRACE(token.value_or("no token"));
     FixtureRun run;
     const std::string victim = run.dir.path() + "/victim";
-    std::ofstream(victim) << "keep me\n";
+    std::ofstream(victim, std::ios::binary) << "keep me\n";
     Env env = {{"ITEST_ISOLATED_CHILD_TEST", "cwd::changes_directory"},
                {"ITEST_ISOLATED_CHILD_RECORD", victim}};
     if (token) env.emplace_back("ITEST_ISOLATED_CHILD_TOKEN", *token);

@@ -17,11 +17,21 @@ if(NOT CMAKE_CROSSCOMPILING)
   set_tests_properties(fault_report_consumers PROPERTIES LABELS "e2e" TIMEOUT 120)
 endif()
 
-# Ways out of a run that are not crashes (POSIX: the fixture's tests use a shell and /proc).
-if(NOT WIN32)
-  add_executable(escapes fixtures/escapes.cpp)
-  target_link_libraries(escapes PRIVATE itest_runner)
-  itest_add_gtest(escapes_test SOURCES escapes_test.cpp LIBS itest_platform LABELS e2e)
-  target_compile_definitions(escapes_test PRIVATE "ESCAPES_PATH=\"$<TARGET_FILE:escapes>\"")
-  add_dependencies(escapes_test escapes)
+# Ways out of a run that are not crashes. Windows: interruptions from the console, delivered by
+# a helper that gives the run a console of its own.
+add_executable(escapes fixtures/escapes.cpp)
+target_link_libraries(escapes PRIVATE itest_runner)
+itest_target_path(ESCAPES_FOR_TARGET "$<TARGET_FILE:escapes>")
+itest_add_gtest(escapes_test SOURCES escapes_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(escapes_test PRIVATE "ESCAPES_PATH=\"${ESCAPES_FOR_TARGET}\"")
+add_dependencies(escapes_test escapes)
+if(WIN32)
+  add_executable(console_interrupter fixtures/console_interrupter.cpp)
+  target_link_libraries(console_interrupter PRIVATE shell32)
+  itest_target_path(CONSOLE_INTERRUPTER_FOR_TARGET "$<TARGET_FILE:console_interrupter>")
+  itest_add_gtest(console_events_test SOURCES console_events_test.cpp LIBS itest_platform LABELS e2e)
+  target_compile_definitions(console_events_test PRIVATE
+    "ESCAPES_PATH=\"${ESCAPES_FOR_TARGET}\""
+    "CONSOLE_INTERRUPTER_PATH=\"${CONSOLE_INTERRUPTER_FOR_TARGET}\"")
+  add_dependencies(console_events_test escapes console_interrupter)
 endif()

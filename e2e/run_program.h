@@ -19,23 +19,22 @@ namespace e2e {
 
 using Env = std::vector<std::pair<std::string, std::string>>;
 
-// Runs `program` with `args` and the variables of `env` added to the inherited
-// environment. A program that cannot be started fails the calling test and
-// gives an empty result. A start is tried three times: under load, Wine now
-// and then refuses a process creation with "Internal error" (1359).
+// Runs `command`. A program that cannot be started fails the calling test and gives an empty
+// result.
+inline platform::RunResult run_command(const platform::Command& command) {
+  auto result = platform::run_and_collect(command);
+  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
+  return result.ok() ? result.value() : platform::RunResult{};
+}
+
+// Runs `program` with `args` and the variables of `env` added to the inherited environment.
 inline platform::RunResult run_program(const std::string& program, std::vector<std::string> args,
                                        Env env = {}) {
   platform::Command command;
   command.program = program;
   command.args = std::move(args);
   command.env_overrides = std::move(env);
-  auto result = platform::run_and_collect(command);
-  for (int retry = 0; retry < 2 && !result.ok(); ++retry) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    result = platform::run_and_collect(command);
-  }
-  if (!result.ok()) ADD_FAILURE() << result.error().debug_description();
-  return result.ok() ? result.value() : platform::RunResult{};
+  return run_command(command);
 }
 
 // The bytes of a file; empty when it cannot be read.

@@ -31,6 +31,20 @@ Result<HANDLE> open_for_writing(const std::string& path) {
   return file;
 }
 
+// Runs `remove` (DeleteFileW or RemoveDirectoryW of `path`) until it succeeds or the entry is gone,
+// retrying for about a second while another handle holds the entry: a process ended just now
+// closes its files a moment later, and a second removal of the same tree (a way out's and a
+// worker's) may still be listing a folder, which makes removing it a sharing violation.
+void remove_entry(const std::wstring& path, BOOL(WINAPI* remove)(LPCWSTR)) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    if (remove(path.c_str())) return;
+    const DWORD error = GetLastError();
+    if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_DIR_NOT_EMPTY)
+      return;
+    Sleep(25);
+  }
+}
+
 // Deletes files and folders below and at `path`; read-only ones too, which
 // DeleteFileW and RemoveDirectoryW refuse. Links are removed, not followed.
 void remove_recursively(const std::wstring& path) {
@@ -39,7 +53,7 @@ void remove_recursively(const std::wstring& path) {
   if (attributes & FILE_ATTRIBUTE_READONLY)
     SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
   if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DeleteFileW(path.c_str());
+    remove_entry(path, DeleteFileW);
     return;
   }
   if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
@@ -53,7 +67,7 @@ void remove_recursively(const std::wstring& path) {
       FindClose(search);
     }
   }
-  RemoveDirectoryW(path.c_str());
+  remove_entry(path, RemoveDirectoryW);
 }
 
 }  // namespace

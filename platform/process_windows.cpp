@@ -236,9 +236,14 @@ struct Started {
 // (A sibling holding this child's input open would keep it waiting forever.)
 std::mutex spawn_lock;
 
+constexpr int kStartAttempts = 3;
+
 // The child starts suspended and runs only once it is in its job, so that nothing it starts can
 // escape the job. Where the job cannot be made or joined (a system without nested jobs, inside a
-// job that forbids them), the child runs without one and only it can be ended.
+// job that forbids them), the child runs without one and only it can be ended. It starts a console
+// process group of its own, as a POSIX child starts a process group: a Ctrl-C at the console then
+// reaches this program alone, which completes its reports and then ends the child with its job,
+// instead of racing a child that the Ctrl-C ended first.
 Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& error) {
   Result<std::wstring> line = command_line(command);
   if (!line.ok()) return line.error();
@@ -272,11 +277,18 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   if (listed) {
     std::lock_guard guard(spawn_lock);
     for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
-    created = CreateProcessW(nullptr, line.value().data(), nullptr, nullptr, TRUE,
-                             CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED,
-                             environment.data(), directory ? directory->c_str() : nullptr,
-                             &startup.StartupInfo, &process);
-    create_error = GetLastError();
+    // Wine now and then refuses a start with an internal error (a new process that died while it
+    // loaded); nothing was started, so the start is tried again.
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+      if (attempt > 0) Sleep(100);
+      created = CreateProcessW(nullptr, line.value().data(), nullptr, nullptr, TRUE,
+                               CREATE_UNICODE_ENVIRONMENT | EXTENDED_STARTUPINFO_PRESENT | CREATE_SUSPENDED |
+                                   CREATE_NEW_PROCESS_GROUP,
+                               environment.data(), directory ? directory->c_str() : nullptr,
+                               &startup.StartupInfo, &process);
+      create_error = GetLastError();
+      if (created || create_error != ERROR_INTERNAL_ERROR) break;
+    }
     input.read.reset();
     output.write.reset();
     error.write.reset();
