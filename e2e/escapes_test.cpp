@@ -214,7 +214,7 @@ TEST(Escapes, AKilledRunLeavesNothingRunning) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_EQ(run_processes_left(), std::vector<std::string>{});
-    EXPECT_TRUE(nothing_left_within_a_second(run.marker));
+    EXPECT_TRUE(nothing_left_within_a_second(run));
   }
 }
 
