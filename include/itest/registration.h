@@ -171,6 +171,8 @@ class Registration {
   Registration(std::string_view name, RunFunction run, detail::CallSite where) {
     detail::register_test(name, run, where);
   }
+  Registration(std::string_view name, TestFunction test, detail::CallSite where)
+      : Registration(name, RunFunction::of_test(test), where) {}
   Registration(std::string_view name, RunFunction run, const Attributes& attributes, detail::CallSite where) {
     detail::register_test(name, run, attributes, where);
   }
