@@ -148,10 +148,12 @@ struct CallSite {
   }
 };
 
-// The registry's entries, kept by the library: a body without state that
-// returns nothing (a plain function, a lambda without captures) takes the
-// first, so that a registration costs one call and no template of its own.
+// The registry's entries, kept by the library: a body that is a plain
+// function (or a lambda without captures), returning nothing or a TestResult,
+// takes the first two, so that a registration costs one call and no template
+// of its own.
 void register_test(std::string_view name, void (*body)(), CallSite where);
+void register_test(std::string_view name, TestFunction test, CallSite where);
 void register_test(std::string_view name, RunFunction run, CallSite where);
 void register_test(std::string_view name, void (*body)(), const Attributes& attributes, CallSite where);
 void register_test(std::string_view name, RunFunction run, const Attributes& attributes, CallSite where);
@@ -171,8 +173,9 @@ class Registration {
   Registration(std::string_view name, RunFunction run, detail::CallSite where) {
     detail::register_test(name, run, where);
   }
-  Registration(std::string_view name, TestFunction test, detail::CallSite where)
-      : Registration(name, RunFunction::of_test(test), where) {}
+  Registration(std::string_view name, TestFunction test, detail::CallSite where) {
+    detail::register_test(name, test, where);
+  }
   Registration(std::string_view name, RunFunction run, const Attributes& attributes, detail::CallSite where) {
     detail::register_test(name, run, attributes, where);
   }
@@ -319,6 +322,8 @@ template <class Body>
                                 detail::CallSite where = detail::CallSite::current()) {
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), where);
+  } else if constexpr (std::is_convertible_v<std::decay_t<Body>, TestFunction>) {
+    return Registration(name, static_cast<TestFunction>(body), where);
   } else {
     return Registration(name, detail::test_run_function(std::forward<Body>(body)), where);
   }

@@ -118,6 +118,10 @@ void register_test(std::string_view name, void (*body)(), CallSite where) {
   register_test(name, body, Attributes{}, where);
 }
 
+void register_test(std::string_view name, TestFunction test, CallSite where) {
+  add_registration(name, RunFunction::of_test(test), Attributes{}, where);
+}
+
 void register_test(std::string_view name, RunFunction run, const Attributes& attributes, CallSite where) {
   add_registration(name, run, attributes, where);
 }
