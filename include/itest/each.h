@@ -71,7 +71,7 @@ struct TableCase {
 template <std::ranges::input_range Cases, class Body>
 [[nodiscard]] TableRegistration test_each(std::string_view base, const Cases& cases, Body body,
                                           const Attributes& attributes = {},
-                                          SourceLocation where = SourceLocation::current()) {
+                                          detail::CallSite where = detail::CallSite::current()) {
   using Case = std::remove_cvref_t<std::ranges::range_value_t<Cases>>;
   static_assert(std::is_invocable_v<Body&, const Case&>, "a test_each body takes one `const Case&`");
   // Kept for the life of the program, as a registration's body is.
@@ -86,7 +86,7 @@ template <std::ranges::input_range Cases, class Body>
           return detail::result_of([&] { return item.table->body(item.table->cases[item.index]); });
         },
         bound);
-    new Registration(detail::case_name(base, table->cases[index], index), run, attributes, where);
+    detail::register_test(detail::case_name(base, table->cases[index], index), run, attributes, where);
   }
   return TableRegistration(table->cases.size());
 }

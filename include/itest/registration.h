@@ -119,22 +119,68 @@ constexpr Attributes expect_exit(int code, std::string_view text = {}) {
   return attributes;
 }
 
-// Holds one registered test for the life of the program.
+namespace detail {
+
+// Where a registration call stands, as constants that the compiler folds into
+// the call itself: a std::source_location would point to a record of its own,
+// which in a position-independent program costs relocations for every test.
+// GCC 12 has no column builtin; the column read from a std::source_location
+// at the call folds to a constant as well, and the record is then dropped.
+struct CallSite {
+  const char* file = "";
+  unsigned line = 0;
+  unsigned column = 0;
+
+  constexpr CallSite(const char* file_name, unsigned line_number, unsigned column_number) noexcept
+      : file(file_name), line(line_number), column(column_number) {}
+  // Implicit: a caller may pass a SourceLocation of its own.
+  constexpr CallSite(const SourceLocation& where) noexcept
+      : file(where.file_name()), line(where.line()), column(where.column()) {}
+
+  static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
+#if defined(__cpp_lib_source_location)
+                                    unsigned column = SourceLocation::current().column()
+#else
+                                    unsigned column = __builtin_COLUMN()
+#endif
+                                        ) noexcept {
+    return CallSite(file, line, column);
+  }
+};
+
+// The registry's entries, kept by the library: a body that is a plain
+// function (or a lambda without captures), returning nothing or a TestResult,
+// takes the first two, so that a registration costs one call and no template
+// of its own.
+void register_test(std::string_view name, void (*body)(), CallSite where);
+void register_test(std::string_view name, TestFunction test, CallSite where);
+void register_test(std::string_view name, RunFunction run, CallSite where);
+void register_test(std::string_view name, void (*body)(), const Attributes& attributes, CallSite where);
+void register_test(std::string_view name, RunFunction run, const Attributes& attributes, CallSite where);
+
+}  // namespace detail
+
+// A registered test. The registry keeps the test's record for the life of the
+// program, so the object holds nothing and the compiler may drop it.
 class Registration {
  public:
-  Registration(std::string_view name, RunFunction run, const Attributes& attributes, SourceLocation where);
-  Registration(std::string_view name, RunFunction run, SourceLocation where);
-  // The common case in as few instructions as a registration can take.
-  Registration(std::string_view name, TestFunction test, SourceLocation where);
+  Registration(std::string_view name, void (*body)(), detail::CallSite where) {
+    detail::register_test(name, body, where);
+  }
+  Registration(std::string_view name, void (*body)(), const Attributes& attributes, detail::CallSite where) {
+    detail::register_test(name, body, attributes, where);
+  }
+  Registration(std::string_view name, RunFunction run, detail::CallSite where) {
+    detail::register_test(name, run, where);
+  }
+  Registration(std::string_view name, TestFunction test, detail::CallSite where) {
+    detail::register_test(name, test, where);
+  }
+  Registration(std::string_view name, RunFunction run, const Attributes& attributes, detail::CallSite where) {
+    detail::register_test(name, run, attributes, where);
+  }
   Registration(const Registration&) = delete;
   Registration& operator=(const Registration&) = delete;
-
-  const TestDescriptor& descriptor() const { return descriptor_; }
-
- private:
-  // Only the record, whose texts the registry keeps: trivially destructible,
-  // so that a file of many registrations compiles in linear time.
-  TestDescriptor descriptor_;
 };
 
 namespace detail {
@@ -202,6 +248,12 @@ TestResult call_benchmark_body(Body& body, BenchTimer& timer) {
   return run_with_expectations(call);
 }
 
+// A body that converts to a function returning nothing (a lambda without
+// captures, a plain function) is registered as that function: the common
+// case, through one registration path that is not a template.
+template <class Body>
+inline constexpr bool kPlain = std::is_convertible_v<std::decay_t<Body>, void (*)()>;
+
 // A body without state is rebuilt from its type alone, so the runner needs
 // no storage for it; a body with state (captures, a function object) is kept
 // for the life of the program and called through its registration.
@@ -257,15 +309,21 @@ RunFunction benchmark_run_function(Body&& body) {
 // Registers a test; keep the result in a namespace-scope constant.
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes,
-                                SourceLocation where = SourceLocation::current()) {
-  return Registration(name, detail::test_run_function(std::forward<Body>(body)), attributes, where);
+                                detail::CallSite where = detail::CallSite::current()) {
+  if constexpr (detail::kPlain<Body>) {
+    return Registration(name, static_cast<void (*)()>(body), attributes, where);
+  } else {
+    return Registration(name, detail::test_run_function(std::forward<Body>(body)), attributes, where);
+  }
 }
 // Without attributes, the call builds none: a file of many registrations stays small.
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body,
-                                SourceLocation where = SourceLocation::current()) {
-  if constexpr (detail::kStateless<std::decay_t<Body>>) {
-    return Registration(name, detail::stateless_test_function<std::decay_t<Body>>(), where);
+                                detail::CallSite where = detail::CallSite::current()) {
+  if constexpr (detail::kPlain<Body>) {
+    return Registration(name, static_cast<void (*)()>(body), where);
+  } else if constexpr (std::is_convertible_v<std::decay_t<Body>, TestFunction>) {
+    return Registration(name, static_cast<TestFunction>(body), where);
   } else {
     return Registration(name, detail::test_run_function(std::forward<Body>(body)), where);
   }
@@ -274,7 +332,7 @@ template <class Body>
 // Registers a benchmark: measured with --bench, run once as a test otherwise.
 template <class Body>
 [[nodiscard]] Registration benchmark(std::string_view name, Body&& body, const Attributes& attributes = {},
-                                     SourceLocation where = SourceLocation::current()) {
+                                     detail::CallSite where = detail::CallSite::current()) {
   return Registration(name, detail::benchmark_run_function(std::forward<Body>(body)), attributes, where);
 }
 

@@ -9,13 +9,19 @@
 namespace runner {
 namespace {
 
+// A registered test: its record and, for a body that is a plain function,
+// that function, which the record's state points to.
+struct RegisteredTest {
+  TestDescriptor descriptor;
+  void (*plain_body)() = nullptr;
+};
+
 // A function-local list, so that registrations made while other translation
-// units are still being initialised find it constructed.
-// Never destroyed: registrations made at run time (test_each) live on the heap
-// and stay reachable through it until the process ends, and a test abandoned
-// at the end of a run may still read it.
-std::vector<const TestDescriptor*>& registered() {
-  static auto& tests = *new std::vector<const TestDescriptor*>;
+// units are still being initialised find it constructed. A deque, which grows
+// without moving the records that the run points to.
+// Never destroyed: a test abandoned at the end of a run may still read it.
+std::deque<RegisteredTest>& registered() {
+  static auto& tests = *new std::deque<RegisteredTest>;
   return tests;
 }
 
@@ -51,7 +57,9 @@ std::string_view displayed_path(const char* file) {
 }  // namespace
 
 std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() {
-  std::vector<const TestDescriptor*> tests = registered();
+  std::vector<const TestDescriptor*> tests;
+  tests.reserve(registered().size());
+  for (const RegisteredTest& test : registered()) tests.push_back(&test.descriptor);
   // Stable, so that of two equal names the first registered is named first.
   std::stable_sort(tests.begin(), tests.end(),
                    [](const TestDescriptor* a, const TestDescriptor* b) { return a->name < b->name; });
@@ -67,35 +75,59 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
 
 }  // namespace runner
 
-namespace itest {
+namespace itest::detail {
+namespace {
 
-Registration::Registration(std::string_view name, RunFunction run, const Attributes& attributes,
-                           itest::SourceLocation where) {
-  descriptor_.name = runner::kept_text(name);
-  descriptor_.ignore = attributes.ignore.value_or(false);
-  if (attributes.ignore_message) descriptor_.ignore_message = runner::kept_text(*attributes.ignore_message);
-  descriptor_.source_path = runner::displayed_path(where.file_name());
-  descriptor_.start_line = descriptor_.end_line = where.line();
-  descriptor_.start_col = descriptor_.end_col = where.column();
-  descriptor_.panic_expectation = attributes.panic_expectation.value_or(PanicExpectation::no_panic());
-  descriptor_.panic_expectation.expected_text =
-      runner::kept_text(descriptor_.panic_expectation.expected_text);
-  descriptor_.kind = attributes.kind.value_or(TestKind::Unit);
-  descriptor_.run = run;
-  descriptor_.timeout_seconds = attributes.timeout_seconds;
-  descriptor_.retries = attributes.retries;
-  descriptor_.isolated = attributes.isolated.value_or(false);
-  if (attributes.death) {
-    descriptor_.death = *attributes.death;
-    descriptor_.death.output_text = runner::kept_text(descriptor_.death.output_text);
-  }
-  runner::registered().push_back(&descriptor_);
+TestResult call_plain_body(void* body, BenchTimer*) {
+  (*static_cast<void (**)()>(body))();
+  return TestResult::success();
 }
 
-Registration::Registration(std::string_view name, RunFunction run, SourceLocation where)
-    : Registration(name, run, Attributes{}, where) {}
+runner::RegisteredTest& add_registration(std::string_view name, RunFunction run, const Attributes& attributes,
+                                         CallSite where) {
+  TestDescriptor descriptor;
+  descriptor.name = runner::kept_text(name);
+  descriptor.ignore = attributes.ignore.value_or(false);
+  if (attributes.ignore_message) descriptor.ignore_message = runner::kept_text(*attributes.ignore_message);
+  descriptor.source_path = runner::displayed_path(where.file);
+  descriptor.start_line = descriptor.end_line = where.line;
+  descriptor.start_col = descriptor.end_col = where.column;
+  descriptor.panic_expectation = attributes.panic_expectation.value_or(PanicExpectation::no_panic());
+  descriptor.panic_expectation.expected_text = runner::kept_text(descriptor.panic_expectation.expected_text);
+  descriptor.kind = attributes.kind.value_or(TestKind::Unit);
+  descriptor.run = run;
+  descriptor.timeout_seconds = attributes.timeout_seconds;
+  descriptor.retries = attributes.retries;
+  descriptor.isolated = attributes.isolated.value_or(false);
+  if (attributes.death) {
+    descriptor.death = *attributes.death;
+    descriptor.death.output_text = runner::kept_text(descriptor.death.output_text);
+  }
+  return runner::registered().emplace_back(runner::RegisteredTest{descriptor});
+}
 
-Registration::Registration(std::string_view name, TestFunction test, SourceLocation where)
-    : Registration(name, RunFunction::of_test(test), Attributes{}, where) {}
+}  // namespace
 
-}  // namespace itest
+void register_test(std::string_view name, void (*body)(), const Attributes& attributes, CallSite where) {
+  runner::RegisteredTest& test = add_registration(name, RunFunction{}, attributes, where);
+  test.plain_body = body;
+  test.descriptor.run = RunFunction::of_stateful(RunFunction::Kind::Test, call_plain_body, &test.plain_body);
+}
+
+void register_test(std::string_view name, void (*body)(), CallSite where) {
+  register_test(name, body, Attributes{}, where);
+}
+
+void register_test(std::string_view name, TestFunction test, CallSite where) {
+  add_registration(name, RunFunction::of_test(test), Attributes{}, where);
+}
+
+void register_test(std::string_view name, RunFunction run, const Attributes& attributes, CallSite where) {
+  add_registration(name, run, attributes, where);
+}
+
+void register_test(std::string_view name, RunFunction run, CallSite where) {
+  add_registration(name, run, Attributes{}, where);
+}
+
+}  // namespace itest::detail
