@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "e2e/escapes_run.h"
@@ -134,6 +135,25 @@ TEST(Escapes, NoWayOutReadsAsSuccessOrLeavesAnythingBehind) {
 }
 
 #ifndef _WIN32
+// Starts a test that hangs with a sleeper of its own, sends the run `signal` once the sleeper
+// runs, and waits for the run's end.
+void signal_a_hanging_run(FixtureRun& run, const Mode& mode, Env env, const std::string& signal) {
+  run.start_in_background(mode, {"--test-threads", "1", "leave::hang_after_sleeper"}, std::move(env));
+  for (int i = 0; i < 200 && !sleeper_running(run.marker); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  }
+  EXPECT_TRUE(sleeper_running(run.marker));
+  const std::string pid = run_with_marker(run.marker);
+  EXPECT_NE(pid, "");
+  platform::Command kill;
+  kill.program = "kill";
+  kill.args = {signal, pid};
+  if (!pid.empty()) {
+    EXPECT_TRUE(platform::run_and_collect(kill).ok());
+  }
+  run.join();
+}
+
 // SIGTERM from outside while a test hangs with a child of its own: the report files are
 // completed with the test failed, nothing is left running or on disk, and the program dies of
 // the signal.
@@ -141,21 +161,8 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name + " mode");
     FixtureRun run;
-    run.start_in_background(mode, {"--test-threads", "1", "leave::hang_after_sleeper"},
-                            {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}});
-    for (int i = 0; i < 200 && !sleeper_running(run.marker); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_TRUE(sleeper_running(run.marker));
-    const std::string pid = run_with_marker(run.marker);
-    EXPECT_NE(pid, "");
-    platform::Command kill;
-    kill.program = "kill";
-    kill.args = {"-TERM", pid};
-    if (!pid.empty()) {
-      EXPECT_TRUE(platform::run_and_collect(kill).ok());
-    }
-    run.join();
+    signal_a_hanging_run(run, mode, {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
+                         "-TERM");
     EXPECT_EQ(run.result.signal, 15);
     EXPECT_EQ(run.result.stderr_bytes,
               "error: interrupted by SIGTERM; tests still running: leave::hang_after_sleeper\n");
@@ -182,20 +189,9 @@ TEST(Escapes, AKilledRunLeavesNothingRunning) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name + " mode");
     FixtureRun run;
-    run.start_in_background(mode, {"--test-threads", "1", "leave::hang_after_sleeper"}, {});
-    for (int i = 0; i < 200 && !sleeper_running(run.marker); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    EXPECT_TRUE(sleeper_running(run.marker));
-    const std::string pid = run_with_marker(run.marker);
-    EXPECT_NE(pid, "");
+    signal_a_hanging_run(run, mode, {}, "-KILL");
     platform::Command kill;
     kill.program = "kill";
-    kill.args = {"-KILL", pid};
-    if (!pid.empty()) {
-      EXPECT_TRUE(platform::run_and_collect(kill).ok());
-    }
-    run.join();
     EXPECT_EQ(run.result.signal, 9);
     // The sleeper that the test left in the background has no tie to the run: it is ended here.
     const auto run_processes_left = [&] {
