@@ -15,4 +15,10 @@ using itest::TestFunction;
 using itest::TestKind;
 using itest::TestResult;
 
+// Whether the test asks for a child process of its own (a death test, its own
+// time limit, or isolation) whatever the run's mode.
+inline bool wants_own_process(const TestDescriptor& test) {
+  return test.isolated || test.timeout_seconds || test.death.kind != DeathExpectation::Kind::None;
+}
+
 }  // namespace runner

@@ -37,6 +37,8 @@ struct RunOptions {
   bool shuffle = false;
   std::optional<std::uint64_t> shuffle_seed;
   std::optional<std::size_t> thread_count;
+  // Each worker thread's stack in bytes (0: the system's default).
+  std::size_t worker_stack_size = 2 * 1024 * 1024;
   std::optional<ReportThresholds> report_thresholds;
   bool fail_fast = false;
   // Tests run in this process even when the isolation setting asks for children.

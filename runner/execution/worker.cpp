@@ -5,7 +5,6 @@
 
 #include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
-#include "runner/command_line/numeric_settings.h"
 #include "runner/core/capture.h"
 #include "runner/core/panic.h"
 #include "runner/core/running_tests.h"
@@ -16,8 +15,6 @@
 
 namespace runner {
 namespace {
-
-constexpr std::size_t kDefaultStackSize = 2 * 1024 * 1024;
 
 thread_local std::vector<std::function<void()>>* exit_actions = nullptr;
 
@@ -48,15 +45,6 @@ TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, c
 }
 
 }  // namespace
-
-bool wants_own_process(const TestDescriptor& test) {
-  return test.isolated || test.timeout_seconds || test.death.kind != DeathExpectation::Kind::None;
-}
-
-std::size_t worker_stack_size() {
-  static const std::size_t size = stack_size_from_setting(process_environment()).value_or(kDefaultStackSize);
-  return size;
-}
 
 TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
                                CaptureBuffer* capture) {
@@ -101,7 +89,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
     }
     exit_actions = nullptr;
   };
-  auto thread = platform::start_thread(std::string(test.name), worker_stack_size(), body);
+  auto thread = platform::start_thread(std::string(test.name), options.worker_stack_size, body);
   if (thread.ok()) {
     return WorkerHandle{std::move(thread.value()), std::move(failed_after), std::move(live_output)};
   }

@@ -24,15 +24,6 @@ struct WorkerHandle {
   std::shared_ptr<CaptureBuffer> live_output;
 };
 
-// Whether the test asks for a child process of its own (a death test, its own
-// time limit, or isolation) whatever the run's mode.
-bool wants_own_process(const TestDescriptor& test);
-
-// Reserved stack of every worker thread: the stack-size setting, read once
-// per process; 2 MiB when unset; 0 leaves it to the system. A value out of
-// range is a panic of the calling thread.
-std::size_t worker_stack_size();
-
 // What a worker reads of the options: small enough to copy into every
 // worker, which may outlive the run after a fail-fast stop.
 struct WorkerSettings {

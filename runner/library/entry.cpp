@@ -12,6 +12,7 @@
 #include "platform/signals.h"
 #include "runner/command_line/cli.h"
 #include "runner/command_line/engine_protocol.h"
+#include "runner/command_line/numeric_settings.h"
 #include "runner/command_line/path_settings.h"
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
@@ -181,6 +182,9 @@ Ending dispatch(std::span<const TestDescriptor* const> registered,
   const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
   if (!engine_error.empty()) return Ending::failure(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
+  // Read before any test starts, so that a bad value stops the run on this thread.
+  if (auto stack_size = stack_size_from_setting(process_environment()))
+    parsed.options.worker_stack_size = *stack_size;
   if (child) run_isolated_child(parsed.options, tests, *child, run_one_test);
   return run(parsed.options, tests, streams);
 }

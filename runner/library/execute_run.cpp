@@ -83,8 +83,6 @@ std::size_t default_thread_count(const RunContext& context) {
 RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor> tests,
                        RunContext& context) {
   const std::size_t threads = thread_count(options, context);
-  // Read here, so that a bad value stops the run on this thread before any test starts.
-  (void)worker_stack_size();
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
   std::unique_ptr<ReportFormatter> chosen =
       make_run_formatter(options, context.out, use_color, threads > 1, benchmark_name_width(tests));

@@ -7,7 +7,6 @@
 
 #include "platform/cleanup.h"
 #include "platform/fork_server.h"
-#include "runner/execution/worker.h"
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {
