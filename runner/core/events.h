@@ -36,16 +36,21 @@ struct TestOutcome {
   BenchMeasurement measurement;  // Measured only
   // Only for a test that was run more than once.
   std::shared_ptr<const RerunHistory> reruns;
+  // FailedWithMessage: the test was ended at its time limit.
+  bool timed_out = false;
 
-  static TestOutcome ok() { return {Kind::Ok, {}, {}, {}}; }
-  static TestOutcome failed() { return {Kind::Failed, {}, {}, {}}; }
+  static TestOutcome ok() { return {Kind::Ok, {}, {}, {}, false}; }
+  static TestOutcome failed() { return {Kind::Failed, {}, {}, {}, false}; }
   static TestOutcome failed_with_message(std::string text) {
-    return {Kind::FailedWithMessage, std::move(text), {}, {}};
+    return {Kind::FailedWithMessage, std::move(text), {}, {}, false};
   }
-  static TestOutcome ignored() { return {Kind::Ignored, {}, {}, {}}; }
-  static TestOutcome skipped(std::string reason) { return {Kind::Ignored, std::move(reason), {}, {}}; }
-  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}, {}}; }
-  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, std::move(m), {}}; }
+  static TestOutcome ended_at_time_limit(std::string text) {
+    return {Kind::FailedWithMessage, std::move(text), {}, {}, true};
+  }
+  static TestOutcome ignored() { return {Kind::Ignored, {}, {}, {}, false}; }
+  static TestOutcome skipped(std::string reason) { return {Kind::Ignored, std::move(reason), {}, {}, false}; }
+  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}, {}, false}; }
+  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, std::move(m), {}, false}; }
 
   bool is_failure() const {
     return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimeLimitExceeded;

@@ -118,7 +118,7 @@ class RunLoop {
     if (worker) abandon_worker(std::move(*worker));
     std::optional<Duration> exec_time;
     if (options_.report_thresholds) exec_time = *time_limit_;
-    return {index, test, TestOutcome::failed_with_message(time_limit_message_), exec_time, std::move(output)};
+    return {index, test, TestOutcome::ended_at_time_limit(time_limit_message_), exec_time, std::move(output)};
   }
 
   // Hands the result to every observer, then counts it.

@@ -137,7 +137,7 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
     output.clear();
   }
   if (run.timed_out) {
-    return {index, test, TestOutcome::failed_with_message(timed_out_message(*timeout)), elapsed,
+    return {index, test, TestOutcome::ended_at_time_limit(timed_out_message(*timeout)), elapsed,
             std::move(output)};
   }
   if (death_outcome) return {index, test, std::move(*death_outcome), elapsed, std::move(output)};

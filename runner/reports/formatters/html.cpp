@@ -60,6 +60,7 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   }
   record.name = test.name;
   record.outcome = outcome.kind;
+  record.timed_out = outcome.timed_out;
   record.kind = test.kind;
   record.source_path = test.source_path;
   record.line = test.start_line;

@@ -176,7 +176,7 @@ void write_summary(JsonWriter& json, const RunSummary& summary) {
 void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_index) {
   json.nested('{');
   json.member("n", test.name)
-      .word("o", outcome_word(test.outcome))
+      .word("o", test.timed_out ? "timeout" : outcome_word(test.outcome))
       .word("k", kind_word(test.kind))
       .count("f", file_index)
       .count("l", test.line)

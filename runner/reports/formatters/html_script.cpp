@@ -204,7 +204,7 @@ function failureDetails(t) {
   box.append(head);
   const body = element('div', 'body');
   body.append(element('div', 'label', t.place));
-  if (t.o === 'timeout') body.append(element('pre', 'message', 'time limit exceeded'));
+  if (t.o === 'timeout' && !t.m) body.append(element('pre', 'message', 'time limit exceeded'));
   if (t.m) body.append(element('pre', 'message', t.m));
   body.append(element('div', 'label', t.out ? 'output' : 'no output'));
   if (t.out) body.append(element('pre', 'output', t.out));

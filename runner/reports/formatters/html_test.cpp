@@ -80,8 +80,8 @@ TEST(HtmlReport, TestsTakeTheLowestFreeLaneFromStartToFinish) {
   }
 }
 
-TEST(HtmlReport, ReportsRerunsAndBenchmarks) {
-  const TestDescriptor flaky = test_named("flaky"), bench = test_named("bench");
+TEST(HtmlReport, ReportsRerunsTimeoutsAndBenchmarks) {
+  const TestDescriptor flaky = test_named("flaky"), bench = test_named("bench"), slow = test_named("slow");
   const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
     const RunSummary before;
     TestOutcome passed = TestOutcome::ok();
@@ -92,7 +92,13 @@ TEST(HtmlReport, ReportsRerunsAndBenchmarks) {
     (void)report.test_started(bench);
     (void)report.test_finished(bench, TestOutcome::measured({SampleSummary{0, 1.5, 4, 2}, 12, {4, 1.5, 2}}),
                                std::nullopt, "", before);
+    (void)report.test_started(slow);
+    (void)report.test_finished(slow, TestOutcome::ended_at_time_limit("test timed out after 1 s"),
+                               std::nullopt, "", before);
   });
+  // A test ended at its time limit is a failure shown as a timeout.
+  EXPECT_NE(page.find(R"({"n":"slow","o":"timeout",)"), std::string::npos);
+  EXPECT_NE(page.find(R"("m":"test timed out after 1 s")"), std::string::npos);
   EXPECT_NE(page.find(R"("a":2,"ef":[{"o":"failed","m":"boom","out":"first try\n"}]})"), std::string::npos);
   EXPECT_NE(page.find(R"("o":"bench")"), std::string::npos);
   EXPECT_NE(page.find(R"("b":[1.5,2,4,12],"bs":[4,1.5,2]})"), std::string::npos);
