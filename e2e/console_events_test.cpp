@@ -15,6 +15,7 @@
 namespace {
 
 using e2e::entries_of;
+using e2e::expect_interrupted_run_reports;
 using e2e::FixtureRun;
 using e2e::kModes;
 using e2e::Mode;
@@ -32,18 +33,7 @@ TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
                {"ITEST_HTML_FILE", "page.html"}},
               {kInterrupter, run.sleeper_pid_file()});
     EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
-    EXPECT_EQ(run.result.stderr_bytes,
-              "error: interrupted by Ctrl-C; tests still running: hold::home_and_sleeper\n");
-    const std::string junit = run.file("junit.xml");
-    EXPECT_NE(junit.find("<failure message=\"interrupted by Ctrl-C\""), std::string::npos) << junit;
-    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
-    EXPECT_TRUE(
-        run.file("events.json")
-            .ends_with(
-                R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
-                R"("filtered_out": 7 })"
-                "\n"))
-        << run.file("events.json");
+    expect_interrupted_run_reports(run, "Ctrl-C", "hold::home_and_sleeper", 7);
     EXPECT_TRUE(run.file("page.html").ends_with("</html>\n"));
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "page.html", "tmp", "work"}));

@@ -94,4 +94,22 @@ struct FixtureRun {
   }
 };
 
+// What a run interrupted by `interruption` while `test` ran leaves: the interruption line, and
+// the JUnit and JSON documents whole with the test failed by the interruption.
+inline void expect_interrupted_run_reports(const FixtureRun& run, const std::string& interruption,
+                                           const std::string& test, std::size_t filtered_out) {
+  EXPECT_EQ(run.result.stderr_bytes,
+            "error: interrupted by " + interruption + "; tests still running: " + test + "\n");
+  const std::string junit = run.file("junit.xml");
+  EXPECT_NE(junit.find("<failure message=\"interrupted by " + interruption + "\""), std::string::npos)
+      << junit;
+  EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+  const std::string events = run.file("events.json");
+  EXPECT_TRUE(events.ends_with(
+      R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
+      R"("filtered_out": )" +
+      std::to_string(filtered_out) + " }\n"))
+      << events;
+}
+
 }  // namespace e2e

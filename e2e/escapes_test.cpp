@@ -23,6 +23,7 @@ namespace {
 
 using e2e::entries_of;
 using e2e::Env;
+using e2e::expect_interrupted_run_reports;
 using e2e::FixtureRun;
 using e2e::kModes;
 using e2e::Mode;
@@ -164,18 +165,7 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
     signal_a_hanging_run(run, mode, {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
                          "-TERM");
     EXPECT_EQ(run.result.signal, 15);
-    EXPECT_EQ(run.result.stderr_bytes,
-              "error: interrupted by SIGTERM; tests still running: leave::hang_after_sleeper\n");
-    const std::string junit = run.file("junit.xml");
-    EXPECT_NE(junit.find("<failure message=\"interrupted by SIGTERM\""), std::string::npos) << junit;
-    EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
-    EXPECT_TRUE(
-        run.file("events.json")
-            .ends_with(
-                R"({ "type": "suite", "event": "failed", "passed": 0, "failed": 1, "ignored": 0, "measured": 0, )"
-                R"("filtered_out": 12 })"
-                "\n"))
-        << run.file("events.json");
+    expect_interrupted_run_reports(run, "SIGTERM", "leave::hang_after_sleeper", 12);
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
