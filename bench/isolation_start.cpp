@@ -5,20 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "runner/library/entry.h"
-
-namespace {
-
-runner::TestResult trivial() {
-  return runner::TestResult::success();
-}
-
-}  // namespace
+#include "bench/trivial_table.h"
 
 int main() {
   const char* count_text = std::getenv("BENCH_TEST_COUNT");
   const std::size_t count = count_text != nullptr ? std::strtoul(count_text, nullptr, 10) : 100;
-  // Descriptors hold views: the names must outlive the run.
   static std::vector<std::string> names;
   names.reserve(count);
   char name[32];
@@ -26,15 +17,6 @@ int main() {
     std::snprintf(name, sizeof name, "trivial_%06zu", i);
     names.emplace_back(name);
   }
-  std::vector<runner::TestDescriptor> descriptors(count);
-  std::vector<const runner::TestDescriptor*> registry;
-  registry.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    descriptors[i].name = names[i];
-    descriptors[i].kind = runner::TestKind::Unit;
-    descriptors[i].run = runner::RunFunction::of_test(trivial);
-    registry.push_back(&descriptors[i]);
-  }
-  runner::run_registered_tests(registry);
+  bench::run_trivial_tests(names);
   return 0;
 }

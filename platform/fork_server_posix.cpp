@@ -82,48 +82,53 @@ bool take_text(std::string_view& body, std::string& text) {
 constexpr std::size_t kEndCount = 3;  // input, output, error
 
 // The body's size goes with the child's ends of its pipes, the body follows.
-bool send_request(int socket, const detail::ChildEnds& ends, const std::string& body) {
-  std::uint32_t size = static_cast<std::uint32_t>(body.size());
-  const int fds[kEndCount] = {ends.input, ends.output, ends.error};
+// One message of a request's head: the body's size, with room for the pipe ends beside it.
+struct RequestHead {
+  std::uint32_t size = 0;
   iovec part{&size, sizeof size};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * kEndCount)] = {};
   msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
+
+  RequestHead() {
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+  }
+  RequestHead(const RequestHead&) = delete;
+  RequestHead& operator=(const RequestHead&) = delete;
+};
+
+bool send_request(int socket, const detail::ChildEnds& ends, const std::string& body) {
+  const int fds[kEndCount] = {ends.input, ends.output, ends.error};
+  RequestHead head;
+  head.size = static_cast<std::uint32_t>(body.size());
+  cmsghdr* header = CMSG_FIRSTHDR(&head.message);
   header->cmsg_level = SOL_SOCKET;
   header->cmsg_type = SCM_RIGHTS;
   header->cmsg_len = CMSG_LEN(sizeof fds);
   std::memcpy(CMSG_DATA(header), fds, sizeof fds);
   ssize_t sent;
-  while ((sent = ::sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+  while ((sent = ::sendmsg(socket, &head.message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
   }
-  return sent == static_cast<ssize_t>(sizeof size) && send_all(socket, body.data(), body.size());
+  return sent == static_cast<ssize_t>(sizeof head.size) && send_all(socket, body.data(), body.size());
 }
 
 // False when the parent has closed its end (or sent something else).
 bool receive_request(int socket, int (&fds)[kEndCount], std::string& body) {
-  std::uint32_t size = 0;
-  iovec part{&size, sizeof size};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof fds)] = {};
-  msghdr message{};
-  message.msg_iov = &part;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
+  RequestHead head;
   ssize_t count;
-  while ((count = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+  while ((count = ::recvmsg(socket, &head.message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
   }
-  const cmsghdr* header = count == static_cast<ssize_t>(sizeof size) ? CMSG_FIRSTHDR(&message) : nullptr;
+  const cmsghdr* header =
+      count == static_cast<ssize_t>(sizeof head.size) ? CMSG_FIRSTHDR(&head.message) : nullptr;
   if (header == nullptr || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
       header->cmsg_len != CMSG_LEN(sizeof fds)) {
     return false;
   }
   std::memcpy(fds, CMSG_DATA(header), sizeof fds);
-  body.resize(size);
-  return read_all(socket, body.data(), size);
+  body.resize(head.size);
+  return read_all(socket, body.data(), head.size);
 }
 
 // As a started program begins: nothing ignored and nothing blocked. A handler that the program

@@ -1,6 +1,8 @@
 // The runner works on the public test records under its own names.
 #pragma once
 
+#include <string_view>
+
 #include "itest/descriptor.h"
 
 namespace runner {
@@ -19,6 +21,17 @@ using itest::TestResult;
 // time limit, or isolation) whatever the run's mode.
 inline bool wants_own_process(const TestDescriptor& test) {
   return test.isolated || test.timeout_seconds || test.death.kind != DeathExpectation::Kind::None;
+}
+
+// The kind as the machine-read reports name it.
+constexpr std::string_view test_kind_word(TestKind kind) {
+  switch (kind) {
+    case TestKind::Unit: return "unit";
+    case TestKind::Integration: return "integration";
+    case TestKind::Doctest: return "doctest";
+    case TestKind::Unknown: break;
+  }
+  return "unknown";
 }
 
 }  // namespace runner

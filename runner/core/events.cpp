@@ -32,4 +32,15 @@ void RunSummary::record(const TestDescriptor& test, const TestOutcome& outcome, 
   }
 }
 
+RunSummary RunSummary::counts() const {
+  RunSummary counts;
+  counts.total = total;
+  counts.passed = passed;
+  counts.failed = failed;
+  counts.ignored = ignored;
+  counts.filtered_out = filtered_out;
+  counts.measured = measured;
+  return counts;
+}
+
 }  // namespace runner

@@ -94,6 +94,8 @@ struct RunSummary {
 
   // Counts one result and files the test under its list.
   void record(const TestDescriptor& test, const TestOutcome& outcome, std::string output);
+  // The counts alone: no lists of tests, no time.
+  RunSummary counts() const;
   // The run's verdict: every counted test passed (or was ignored).
   bool succeeded() const { return failed == 0; }
 };

@@ -35,17 +35,6 @@ bool in_run_process() {
   return platform::current_process_id() == run_process.load();
 }
 
-RunSummary counts_of(const RunSummary& summary) {
-  RunSummary counts;
-  counts.total = summary.total;
-  counts.passed = summary.passed;
-  counts.failed = summary.failed;
-  counts.ignored = summary.ignored;
-  counts.filtered_out = summary.filtered_out;
-  counts.measured = summary.measured;
-  return counts;
-}
-
 bool dying_run_watched() {
   return watched.load() != nullptr;
 }
@@ -132,7 +121,7 @@ IoError DyingRunWatch::test_started(std::size_t index, const TestDescriptor& tes
   WatchedRun* run = watched.load();
   std::lock_guard lock(run->mutex);
   run->running.emplace(index, test);
-  run->counts = counts_of(summary);
+  run->counts = summary.counts();
   return {};
 }
 
@@ -140,7 +129,7 @@ IoError DyingRunWatch::test_finished(const TestCompletion& completion, const Run
   WatchedRun* run = watched.load();
   std::lock_guard lock(run->mutex);
   run->running.erase(completion.index);
-  run->counts = counts_of(before);
+  run->counts = before.counts();
   run->counts.record(completion.descriptor, completion.outcome, "");
   return {};
 }

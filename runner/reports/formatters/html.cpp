@@ -79,12 +79,7 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
 }
 
 IoError HtmlFormatter::run_finished(const RunSummary& summary) {
-  data_.summary.total = summary.total;
-  data_.summary.passed = summary.passed;
-  data_.summary.failed = summary.failed;
-  data_.summary.ignored = summary.ignored;
-  data_.summary.measured = summary.measured;
-  data_.summary.filtered_out = summary.filtered_out;
+  data_.summary = summary.counts();
   data_.summary.suite_time = summary.suite_time ? summary.suite_time : clock_() - run_start_;
   return out_.write(html_page(html_run_json(data_)));
 }

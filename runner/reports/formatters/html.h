@@ -9,10 +9,11 @@
 #include "platform/output_stream.h"
 #include "runner/core/events.h"
 #include "runner/reports/formatters/html_data.h"
+#include "runner/reports/formatters/run_only_formatter.h"
 
 namespace runner {
 
-class HtmlFormatter final : public ReportFormatter {
+class HtmlFormatter final : public RunOnlyFormatter {
  public:
   // Elapsed time on a steady clock; the timeline places tests by it.
   using Clock = std::function<Duration()>;
@@ -20,13 +21,8 @@ class HtmlFormatter final : public ReportFormatter {
   HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts,
                 Clock clock = steady_clock());
 
-  IoError listing_started() override { return {}; }
-  IoError test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-  IoError listing_finished(const ListingSummary&) override { return {}; }
-
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
   IoError test_started(const TestDescriptor& test) override;
-  IoError test_still_running(const TestDescriptor&) override { return {}; }
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;

@@ -23,16 +23,6 @@ std::string_view outcome_word(TestOutcome::Kind kind) {
   return "failed";
 }
 
-std::string_view kind_word(TestKind kind) {
-  switch (kind) {
-    case TestKind::Unit: return "unit";
-    case TestKind::Integration: return "integration";
-    case TestKind::Doctest: return "doctest";
-    case TestKind::Unknown: break;
-  }
-  return "unknown";
-}
-
 std::string microseconds(Duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
 }
@@ -154,7 +144,10 @@ void write_facts(JsonWriter& json, const HtmlRunData& data) {
     const TestKind kinds[] = {TestKind::Unit, TestKind::Integration, TestKind::Doctest, TestKind::Unknown};
     for (const TestKind kind : kinds) {
       const TimeThresholds limits = facts.report_thresholds->for_kind(kind);
-      json.key(kind_word(kind)).nested('[').raw(microseconds(limits.warn)).raw(microseconds(limits.critical));
+      json.key(test_kind_word(kind))
+          .nested('[')
+          .raw(microseconds(limits.warn))
+          .raw(microseconds(limits.critical));
       json.close(']');
     }
     json.close('}');
@@ -177,7 +170,7 @@ void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_i
   json.nested('{');
   json.member("n", test.name)
       .word("o", test.timed_out ? "timeout" : outcome_word(test.outcome))
-      .word("k", kind_word(test.kind))
+      .word("k", test_kind_word(test.kind))
       .count("f", file_index)
       .count("l", test.line)
       .micros("s", test.start)

@@ -73,16 +73,6 @@ const char* result_word(TestOutcome::Kind kind) {
   }
 }
 
-std::string_view test_kind_word(TestKind kind) {
-  switch (kind) {
-    case TestKind::Unit: return "unit";
-    case TestKind::Integration: return "integration";
-    case TestKind::Doctest: return "doctest";
-    case TestKind::Unknown: break;
-  }
-  return "unknown";
-}
-
 }  // namespace
 
 IoError JsonFormatter::listing_started() {

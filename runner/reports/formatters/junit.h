@@ -5,22 +5,17 @@
 
 #include "platform/output_stream.h"
 #include "runner/core/events.h"
+#include "runner/reports/formatters/run_only_formatter.h"
 
 namespace runner {
 
-class JunitFormatter final : public ReportFormatter {
+class JunitFormatter final : public RunOnlyFormatter {
  public:
   JunitFormatter(platform::OutputStream& out, bool show_output) : out_(out), show_output_(show_output) {}
-
-  // A listing uses the console report, so these write nothing.
-  IoError listing_started() override { return {}; }
-  IoError test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-  IoError listing_finished(const ListingSummary&) override { return {}; }
 
   // Writes the XML declaration, without a line break.
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
   IoError test_started(const TestDescriptor&) override { return {}; }
-  IoError test_still_running(const TestDescriptor&) override { return {}; }
   // Keeps the result for the document; writes nothing.
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,

@@ -14,6 +14,7 @@
 
 #include "platform/output_stream.h"
 #include "runner/core/events.h"
+#include "runner/reports/formatters/run_only_formatter.h"
 
 namespace runner {
 
@@ -27,20 +28,15 @@ struct JunitFileSources {
 // The system's clocks and host name.
 JunitFileSources system_junit_file_sources();
 
-class JunitFileFormatter final : public ReportFormatter {
+class JunitFileFormatter final : public RunOnlyFormatter {
  public:
   JunitFileFormatter(platform::OutputStream& out, bool show_output, JunitFileSources sources)
       : out_(out), show_output_(show_output), sources_(std::move(sources)) {}
-
-  IoError listing_started() override { return {}; }
-  IoError test_listed(const TestDescriptor&, std::string_view) override { return {}; }
-  IoError listing_finished(const ListingSummary&) override { return {}; }
 
   // Writes the XML declaration; notes when and where the run started.
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
   // Notes the test's start, for its duration.
   IoError test_started(const TestDescriptor& test) override;
-  IoError test_still_running(const TestDescriptor&) override { return {}; }
   // Keeps the result with its duration: the run's measurement when it made
   // one, else the time since test_started.
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
