@@ -1,6 +1,10 @@
 // The report writers' own work for a run of 10,000 passing tests, without the
 // run around them: every test started and finished, then the end of the run,
 // into a stream that drops the bytes. The HTML page against the JSON stream.
+// Also the page's writer with one test that printed 100 MB of `<` (the worst
+// case for escaping), against the same run whose output is held but not
+// handed over: bench/run-html-report runs each alone under GNU time for its
+// peak memory.
 #include <benchmark/benchmark.h>
 
 #include "bench/throughput_names.h"
@@ -33,13 +37,16 @@ const std::vector<runner::TestDescriptor>& tests() {
   return descriptors;
 }
 
-void report_run(runner::ReportFormatter& report) {
+// The first test prints `first_output` and fails when it printed anything.
+void report_run(runner::ReportFormatter& report, std::string_view first_output = {}) {
   runner::RunSummary summary;
   (void)report.run_started(tests().size(), std::nullopt);
   for (const runner::TestDescriptor& test : tests()) {
+    const bool printed = &test == &tests().front() && !first_output.empty();
     (void)report.test_started(test);
-    (void)report.test_finished(test, runner::TestOutcome::ok(), std::nullopt, "", summary);
-    ++summary.passed;
+    (void)report.test_finished(test, printed ? runner::TestOutcome::failed() : runner::TestOutcome::ok(),
+                               std::nullopt, printed ? first_output : std::string_view{}, summary);
+    ++(printed ? summary.failed : summary.passed);
   }
   (void)report.run_finished(summary);
 }
@@ -65,6 +72,33 @@ void json_stream(benchmark::State& state) {
       static_cast<double>(out.written) / static_cast<double>(state.iterations());
 }
 BENCHMARK(json_stream)->Unit(benchmark::kMillisecond);
+
+const std::string& hundred_megabytes_of_markup() {
+  static const std::string output(100'000'000, '<');
+  return output;
+}
+
+void html_page_beside_big_output(benchmark::State& state) {
+  const std::string& held = hundred_megabytes_of_markup();
+  benchmark::DoNotOptimize(held.data());
+  DroppingStream out;
+  for (auto _ : state) {
+    runner::HtmlFormatter report(out, false, runner::HtmlRunFacts{});
+    report_run(report);
+  }
+}
+BENCHMARK(html_page_beside_big_output)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void html_page_with_big_output(benchmark::State& state) {
+  DroppingStream out;
+  for (auto _ : state) {
+    runner::HtmlFormatter report(out, false, runner::HtmlRunFacts{});
+    report_run(report, hundred_megabytes_of_markup());
+  }
+  state.counters["bytes_per_run"] =
+      static_cast<double>(out.written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(html_page_with_big_output)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 

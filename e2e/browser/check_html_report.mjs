@@ -1,9 +1,12 @@
 // Opens an HTML report of the runner in a system browser (Chromium or Firefox)
 // and checks it
 // against the JSON event stream written by the same run: every test appears
-// once in the table and once on the timeline, the counts match, sorting,
-// filtering and opening a failure work, nothing from the run's text runs as
-// code, and the page logs no error. Saves a screenshot of each page.
+// once in the table (scrolled through, as only the rows in view are laid out)
+// and once on the timeline (its canvas's marks, every failure in a failure's
+// colour), the counts and the isolation in force match, sorting, filtering and
+// opening a failure work, an output past the page's bound is cut and says so,
+// nothing from the run's text runs as code, and the page logs no error. Saves
+// a screenshot of each page.
 //
 // Usage: node check_html_report.mjs BROWSER PAGE.html EVENTS.jsonl SCREENSHOT.png
 //   [--measure]  (prints the file size and the time until the page is interactive)
@@ -62,13 +65,74 @@ try {
       tests: finished.length, interactive_ms: Math.round(interactiveMs), load_wall_ms: wallMs}));
   }
 
+  // The page's data, and the table as a person scrolling through it sees it:
+  // every shown row once, in order (the table lays out only the rows in view).
+  const data = await page.evaluate(() => JSON.parse(document.getElementById('run-data').textContent));
+  const displayed = () => page.evaluate(async () => {
+    const scroller = document.getElementById('rows');
+    const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+    const seen = new Map();
+    let most = 0;
+    for (let top = 0; ; top += scroller.clientHeight + 300) {
+      scroller.scrollTop = top;
+      await frame();
+      const rows = scroller.querySelectorAll('.row');
+      most = Math.max(most, rows.length);
+      for (const row of rows) {
+        seen.set(Number(row.getAttribute('aria-rowindex')), {i: Number(row.dataset.i),
+          name: row.querySelector('.name').textContent, outcome: row.children[1].textContent,
+          reason: row.querySelector('.reason') ? row.querySelector('.reason').textContent : undefined});
+      }
+      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight) break;
+    }
+    scroller.scrollTop = 0;
+    await frame();
+    const indexes = [...seen.keys()].sort((a, b) => a - b);
+    return {rows: indexes.map((k) => seen.get(k)), indexes: indexes, most: most,
+      shown: scroller.view.shown.length, height: scroller.scrollHeight, inView: scroller.clientHeight};
+  });
+  const tableRows = async () => {
+    const table = await displayed();
+    assert.equal(table.rows.length, table.shown, 'every shown row once');
+    assert.ok(table.indexes.every((k, n) => k === n + 2), 'rows in unbroken order');
+    if (table.shown) assert.equal(table.height, Math.max(table.shown * 30, table.inView), 'true scroll height');
+    assert.ok(table.most <= Math.ceil(table.inView / 30) + 26, `only the rows in view are laid out (${table.most})`);
+    return table.rows;
+  };
+
   // Every test once in the table and on the timeline.
-  const rowNames = await page.$$eval('#rows .row', (rows) => rows.map((r) => r.children[0].textContent));
-  assert.deepEqual(sorted(rowNames), sorted(finished.map((e) => visible(e.name))), 'table rows');
-  const barIndexes = await page.$$eval('#timeline rect.bar', (bars) => bars.map((b) => Number(b.dataset.i)));
-  const rowIndexes = await page.$$eval('#rows .row', (rows) => rows.map((r) => Number(r.dataset.i)));
+  const rows = await tableRows();
+  assert.deepEqual(sorted(rows.map((r) => r.name)), sorted(finished.map((e) => visible(e.name))), 'table rows');
+  const rowIndexes = rows.map((r) => r.i);
+  const timeline = await page.$eval('#timeline canvas', (canvas) => {
+    const scale = canvas.width / canvas.getBoundingClientRect().width;
+    const pixels = canvas.getContext('2d');
+    // The colours across the middle of each mark.
+    return canvas.marks.map((m) => {
+      const line = pixels.getImageData(Math.floor(m.left * scale), Math.floor((m.top + m.height / 2) * scale),
+        Math.max(1, Math.floor((m.right - m.left) * scale)), 1).data;
+      const colours = [];
+      for (let k = 0; k < line.length; k += 4) colours.push([line[k], line[k + 1], line[k + 2]].join());
+      return {tests: m.tests, shown: m.shown, left: m.left, right: m.right, top: m.top, height: m.height,
+        colours: colours};
+    });
+  });
+  const barIndexes = timeline.flatMap((m) => m.tests);
   assert.equal(barIndexes.length, finished.length, 'timeline bars');
   assert.deepEqual(sorted(barIndexes), sorted(rowIndexes), 'timeline bars name the table tests');
+  // Every failure shows on the timeline in a failure's colour, whatever is drawn around it.
+  const failureColours = await page.evaluate(() => ['failed', 'timeout'].map((name) => {
+    const probe = document.createElement('canvas').getContext('2d');
+    probe.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--' + name).trim();
+    probe.fillRect(0, 0, 1, 1);
+    return [...probe.getImageData(0, 0, 1, 1).data].slice(0, 3).join();
+  }));
+  for (const mark of timeline.filter((m) => m.shown === 'failed' || m.shown === 'timeout')) {
+    assert.ok(mark.colours.some((c) => failureColours.includes(c)), `failure mark drawn (${mark.colours})`);
+  }
+  const failedIndexes = data.tests.flatMap((t, i) => (t.o === 'failed' || t.o === 'timeout' ? [i] : []));
+  assert.deepEqual(sorted(timeline.filter((m) => m.shown === 'failed' || m.shown === 'timeout')
+    .flatMap((m) => m.tests)), sorted(failedIndexes), 'failures marked as failures');
 
   // The counts and the summary line.
   const count = async (name) => page.$eval(`[data-count="${name}"] b`, (b) => Number(b.textContent));
@@ -80,23 +144,30 @@ try {
     `${end.failed} failed; ${end.ignored} ignored; ${end.measured} measured; ${end.filtered_out} filtered out;`;
   assert.ok(line.startsWith(expectedLine), `${line} / ${expectedLine}`);
 
-  // Failures first; then sorted by name and by time both ways.
-  const outcomes = await page.$$eval('#rows .row', (rows) => rows.map((r) => r.children[1].textContent));
-  const failing = outcomes.filter((o) => o === 'failed' || o === 'timeout').length;
-  assert.ok(outcomes.slice(0, failing).every((o) => o === 'failed' || o === 'timeout'), 'failures first');
-  const rawNames = () => page.evaluate(() => {
-    const data = JSON.parse(document.getElementById('run-data').textContent);
-    return [...document.querySelectorAll('#rows .row')].map((r) => data.tests[r.dataset.i].n);
-  });
+  // The isolation in force: per test where its attributes ask for a process of its own.
+  const ownProcess = data.tests.filter((t) => t.p === 1).length;
+  const isolation = await page.$$eval('.facts dt', (terms) =>
+    terms.find((dt) => dt.textContent === 'isolation').nextElementSibling.textContent);
+  assert.equal(isolation, data.facts.isolation ? 'a child process per test' : ownProcess ?
+    `thread, ${ownProcess} ${ownProcess === 1 ? 'test in its own process' : 'tests in their own process'}` :
+    'off (tests run in this process)');
+
+  // Failures first, each outcome in the order the run took its tests up;
+  // ignored tests show their reasons.
+  const rank = {failed: 0, timeout: 1, flaky: 2, ok: 3, bench: 4, ignored: 5};
+  assert.ok(rows.every((r, n) => n === 0 || rank[rows[n - 1].outcome] < rank[r.outcome] ||
+    (rows[n - 1].outcome === r.outcome && data.tests[rows[n - 1].i].r < data.tests[r.i].r)), 'outcome, then run order');
+  for (const row of rows) {
+    const reason = data.tests[row.i].o === 'ignored' ? data.tests[row.i].m : undefined;
+    assert.equal(row.reason, reason === undefined ? undefined : visible(reason), 'ignored reason shown');
+  }
+  // Sorted by name and by time both ways.
   await page.click('#tests [data-key="name"]');
-  const byName = await rawNames();
+  const byName = (await tableRows()).map((r) => data.tests[r.i].n);
   assert.deepEqual(byName, [...byName].sort((a, b) => (a < b ? -1 : a > b ? 1 : 0)), 'sorted by name');
-  const times = () => page.evaluate(() => {
-    const data = JSON.parse(document.getElementById('run-data').textContent);
-    return [...document.querySelectorAll('#rows .row')].map((r) => {
-      const t = data.tests[r.dataset.i];
-      return t.t !== undefined ? t.t : t.e - t.s;
-    });
+  const times = async () => (await tableRows()).map((r) => {
+    const t = data.tests[r.i];
+    return t.t !== undefined ? t.t : t.e - t.s;
   });
   await page.click('#tests [data-key="time"]');
   const up = await times();
@@ -106,27 +177,39 @@ try {
   assert.ok(down.every((t, i) => i === 0 || down[i - 1] >= t), 'time descending');
   assert.equal(await page.$eval('#tests [data-key="time"]', (header) => header.getAttribute('aria-sort')), 'descending');
 
-  // Filtering by a name shows the tests whose text holds it, and clearing shows all.
+  // Filtering by a name shows exactly the tests whose name, outcome, kind or
+  // place holds it, and clearing shows all.
   const probe = finished[Math.floor(finished.length / 2)].name;
   const word = probe.slice(0, Math.min(probe.length, 12));
   await page.type('#filter', word);
-  const shownRows = await page.$$eval('#rows .row:not([hidden])', (rows) => rows.map((r) => r.searchText));
-  assert.ok(shownRows.length >= 1 && shownRows.length <= finished.length, 'filtered rows');
-  assert.ok(shownRows.every((text) => text.includes(word.toLowerCase().trim())), 'filter keeps matching rows only');
+  const typed = (await page.$eval('#filter', (input) => input.value)).toLowerCase().trim();
+  const matching = data.tests.flatMap((t, i) => {
+    const shown = t.o === 'ok' && t.a > 1 ? 'flaky' : t.o;
+    const place = data.files[t.f] ? data.files[t.f] + ':' + t.l : '';
+    return [t.n.toLowerCase(), shown, t.k, place.toLowerCase()].some((text) => text.includes(typed)) ? [i] : [];
+  });
+  const filtered = await tableRows();
+  assert.ok(filtered.length >= 1, 'filtered rows');
+  assert.deepEqual(sorted(filtered.map((r) => r.i)), sorted(matching), 'filter keeps the matching rows only');
   await page.$eval('#filter', (input) => { input.value = 'no test is named like this \u2603'; });
   await page.type('#filter', ' ');
-  assert.equal(await page.$$eval('#rows .row:not([hidden])', (rows) => rows.length), 0);
+  assert.equal((await tableRows()).length, 0);
+  assert.equal(await page.$eval('#shown-count', (c) => c.textContent), `0 of ${finished.length}`);
   await page.$eval('#filter', (input) => { input.value = ''; input.dispatchEvent(new Event('input')); });
-  assert.equal(await page.$$eval('#rows .row:not([hidden])', (rows) => rows.length), finished.length);
+  assert.equal((await tableRows()).length, finished.length);
 
-  // A failure with output opens from its row and shows what it printed.
-  const failure = finished.find((e) => e.event === 'failed' && e.stdout);
+  // A failure with output opens from its row and shows what it printed, up
+  // to the page's bound, naming what it cut.
+  const kept = data.facts.kept[0];
+  const failure = finished.find((e) => e.event === 'failed' && e.stdout && Buffer.byteLength(e.stdout) <= kept);
   if (failure) {
-    const index = await page.evaluate((name) => {
-      const data = JSON.parse(document.getElementById('run-data').textContent);
-      return data.tests.findIndex((t) => t.n === name);
-    }, failure.name);
+    const index = data.tests.findIndex((t) => t.n === failure.name);
     assert.equal(await page.$eval(`details.failure[data-i="${index}"]`, (d) => d.open), false, 'collapsed');
+    await page.evaluate(async (i) => {
+      const scroller = document.getElementById('rows');
+      scroller.scrollTop = scroller.view.shown.indexOf(i) * 30;
+      await new Promise((done) => requestAnimationFrame(() => done()));
+    }, index);
     await page.click(`#rows .row[data-i="${index}"] > div`);
     const opened = await page.$eval(`details.failure[data-i="${index}"]`, (d) => ({open: d.open,
       text: d.querySelector('pre.output').textContent}));
@@ -134,22 +217,30 @@ try {
     assert.equal(opened.text, visible(failure.stdout));
   }
   assert.equal(await page.$$eval('details.failure', (d) => d.length), end.failed, 'one entry per failure');
+  for (const loud of finished.filter((e) => e.event === 'failed' && Buffer.byteLength(e.stdout || '') > kept)) {
+    const index = data.tests.findIndex((t) => t.n === loud.name);
+    const shown = await page.$eval(`details.failure[data-i="${index}"]`, (d) => {
+      d.open = true;
+      d.dispatchEvent(new Event('toggle'));
+      return {text: d.querySelector('pre.output').textContent, cut: d.querySelector('.cut').textContent};
+    });
+    const cut = Buffer.byteLength(loud.stdout) - Buffer.byteLength(shown.text);
+    assert.ok(loud.stdout.startsWith(shown.text) && Buffer.byteLength(shown.text) <= kept, 'the head of the output');
+    assert.equal(data.tests[index].oc, cut, 'the cut bytes counted');
+    assert.ok(shown.cut.startsWith('\u2026 ') && shown.cut.includes('more, not kept in this page'), shown.cut);
+  }
 
-  // Pointing at a bar names its test: the widest bar, at its middle.
-  const point = await page.$$eval('#timeline rect.bar', (bars) => {
-    const widest = bars.reduce((a, b) => (b.getBBox().width > a.getBBox().width ? b : a));
-    widest.scrollIntoView({block: 'center'});
-    const box = widest.getBoundingClientRect();
-    return {x: box.x + box.width / 2, y: box.y + box.height / 2};
-  });
+  // Pointing at the timeline names the test there: the widest mark, at its middle.
+  const widest = timeline.reduce((a, b) => (b.right - b.left > a.right - a.left ? b : a));
+  const point = await page.$eval('#timeline canvas', (canvas, mark) => {
+    canvas.scrollIntoView({block: 'center'});
+    const box = canvas.getBoundingClientRect();
+    return {x: box.x + (mark.left + mark.right) / 2, y: box.y + mark.top + mark.height / 2};
+  }, widest);
   await page.mouse.move(point.x, point.y);
   const tip = await page.$eval('#tip', (t) => ({hidden: t.hidden, text: t.textContent}));
-  const barName = await page.evaluate(({x, y}) => {
-    const data = JSON.parse(document.getElementById('run-data').textContent);
-    return data.tests[document.elementFromPoint(x, y).dataset.i].n;
-  }, point);
   assert.equal(tip.hidden, false);
-  assert.ok(tip.text.startsWith(visible(barName) + '\n'), tip.text);
+  assert.ok(widest.tests.some((i) => tip.text.startsWith(visible(data.tests[i].n) + '\n')), tip.text);
 
   // Nothing from the run's text ran or became markup.
   assert.equal(await page.evaluate(() => typeof window.pwned), 'undefined');

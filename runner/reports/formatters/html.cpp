@@ -36,7 +36,7 @@ std::size_t HtmlFormatter::take_lane() {
 }
 
 IoError HtmlFormatter::test_started(const TestDescriptor& test) {
-  running_.push_back({std::string(test.name), clock_() - run_start_, take_lane()});
+  running_.push_back({std::string(test.name), clock_() - run_start_, take_lane(), taken_up_++});
   return {};
 }
 
@@ -50,6 +50,7 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   if (started != running_.end()) {
     record.start = started->start;
     record.lane = started->lane;
+    record.taken_up = started->taken_up;
     lane_busy_[started->lane] = false;
     running_.erase(started);
   } else {
@@ -57,21 +58,26 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
     record.start = record.end;
     record.lane = take_lane();
     lane_busy_[record.lane] = false;
+    record.taken_up = taken_up_++;
   }
   record.name = test.name;
   record.outcome = outcome.kind;
   record.timed_out = outcome.timed_out;
   record.kind = test.kind;
+  record.benchmark = test.run.kind == RunFunction::Kind::Benchmark;
+  record.own_process = wants_own_process(test);
   record.source_path = test.source_path;
   record.line = test.start_line;
   record.exec_time = exec_time;
   if (outcome.kind == TestOutcome::Kind::FailedWithMessage) record.message = outcome.message;
-  if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message)
-    record.message = *test.ignore_message;
-  if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = captured;
+  if (outcome.kind == TestOutcome::Kind::Ignored)
+    record.message =
+        !outcome.message.empty() ? outcome.message : std::string(test.ignore_message.value_or(""));
+  if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = output_budget_.keep(captured);
   if (outcome.reruns) {
     record.attempts = outcome.reruns->attempts;
-    record.earlier_failures = outcome.reruns->earlier_failures;
+    for (const FailedAttempt& attempt : outcome.reruns->earlier_failures)
+      record.earlier_failures.push_back({attempt.kind, attempt.message, output_budget_.keep(attempt.output)});
   }
   record.measurement = outcome.measurement;
   data_.tests.push_back(std::move(record));
@@ -81,7 +87,10 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
 IoError HtmlFormatter::run_finished(const RunSummary& summary) {
   data_.summary = summary.counts();
   data_.summary.suite_time = summary.suite_time ? summary.suite_time : clock_() - run_start_;
-  return out_.write(html_page(html_run_json(data_)));
+  // The page goes out in three parts, so that the run data is never copied.
+  if (IoError error = out_.write(html_page_before_data())) return error;
+  if (IoError error = out_.write(html_run_json(data_))) return error;
+  return out_.write(html_page_after_data());
 }
 
 }  // namespace runner

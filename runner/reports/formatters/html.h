@@ -1,7 +1,8 @@
 // The HTML report: one page that stands alone (no network), showing the run's
 // summary, a timeline of test attempts per worker, every test in a sortable
 // table, the failures with their output, the slowest and flaky tests and the
-// benchmarks. The page is written whole when the run finishes.
+// benchmarks. The page is written when the run finishes; of each test's
+// output it keeps only a bounded head (HtmlOutputBudget).
 #pragma once
 
 #include <functional>
@@ -37,6 +38,7 @@ class HtmlFormatter final : public RunOnlyFormatter {
     std::string name;
     Duration start;
     std::size_t lane;
+    std::size_t taken_up;
   };
 
   platform::OutputStream& out_;
@@ -46,6 +48,8 @@ class HtmlFormatter final : public RunOnlyFormatter {
   HtmlRunData data_;
   std::vector<Running> running_;
   std::vector<bool> lane_busy_;
+  std::size_t taken_up_ = 0;  // tests started or reported so far
+  HtmlOutputBudget output_budget_;
 };
 
 }  // namespace runner

@@ -139,6 +139,11 @@ void write_facts(JsonWriter& json, const HtmlRunData& data) {
   if (!facts.timeout_seconds.empty()) json.member("timeout", facts.timeout_seconds);
   json.count("retries", facts.retries);
   json.key("bench").raw(facts.bench ? "true" : "false");
+  json.key("kept")
+      .nested('[')
+      .number(HtmlOutputBudget::per_output)
+      .number(HtmlOutputBudget::in_all)
+      .close(']');
   if (facts.report_thresholds) {
     json.key("thresholds").nested('{');
     const TestKind kinds[] = {TestKind::Unit, TestKind::Integration, TestKind::Doctest, TestKind::Unknown};
@@ -166,26 +171,34 @@ void write_summary(JsonWriter& json, const RunSummary& summary) {
   json.close('}');
 }
 
+// A kept output as "out", and the bytes cut after it as "oc".
+void write_output(JsonWriter& json, const KeptText& output) {
+  if (!output.head.empty()) json.member("out", output.head);
+  if (output.cut_bytes != 0) json.count("oc", output.cut_bytes);
+}
+
 void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_index) {
   json.nested('{');
   json.member("n", test.name)
       .word("o", test.timed_out ? "timeout" : outcome_word(test.outcome))
-      .word("k", test_kind_word(test.kind))
+      .word("k", test.benchmark ? "bench" : test_kind_word(test.kind))
+      .count("r", test.taken_up)
       .count("f", file_index)
       .count("l", test.line)
       .micros("s", test.start)
       .micros("e", test.end)
       .count("w", test.lane);
+  if (test.own_process) json.count("p", 1);
   if (test.exec_time) json.micros("t", *test.exec_time);
   if (test.attempts > 1) json.count("a", test.attempts);
   if (!test.message.empty()) json.member("m", test.message);
-  if (!test.output.empty()) json.member("out", test.output);
+  write_output(json, test.output);
   if (!test.earlier_failures.empty()) {
     json.key("ef").nested('[');
-    for (const FailedAttempt& attempt : test.earlier_failures) {
-      json.nested('{').word("o", outcome_word(attempt.kind));
+    for (const HtmlAttempt& attempt : test.earlier_failures) {
+      json.nested('{').word("o", outcome_word(attempt.outcome));
       if (!attempt.message.empty()) json.member("m", attempt.message);
-      if (!attempt.output.empty()) json.member("out", attempt.output);
+      write_output(json, attempt.output);
       json.close('}');
     }
     json.close(']');

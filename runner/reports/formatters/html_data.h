@@ -10,6 +10,7 @@
 #include "runner/core/events.h"
 #include "runner/core/report_thresholds.h"
 #include "runner/core/run_options.h"
+#include "runner/reports/formatters/html_kept_text.h"
 
 namespace runner {
 
@@ -27,22 +28,32 @@ struct HtmlRunFacts {
   bool bench = false;
 };
 
+// An earlier attempt of a test that was run again.
+struct HtmlAttempt {
+  TestOutcome::Kind outcome = TestOutcome::Kind::Failed;
+  std::string message;
+  KeptText output;
+};
+
 // One test as the report shows it. Times are from the start of the run.
 struct HtmlTestRecord {
   std::string name;
   TestOutcome::Kind outcome = TestOutcome::Kind::Ok;
   bool timed_out = false;  // ended at its time limit: shown as a timeout
   TestKind kind = TestKind::Unknown;
+  bool benchmark = false;
+  bool own_process = false;  // its attributes give it a child process of its own
+  std::size_t taken_up = 0;  // the run took it up as its taken_up-th test: registration order unless shuffled
   std::string source_path;
   std::uint64_t line = 0;
   Duration start{0};
   Duration end{0};
   std::size_t lane = 0;
   std::optional<Duration> exec_time;  // the runner's own measure, when it gave one
-  std::string message;
-  std::string output;
+  std::string message;                // a failure's message, or the reason a test was ignored
+  KeptText output;
   std::uint32_t attempts = 1;
-  std::vector<FailedAttempt> earlier_failures;
+  std::vector<HtmlAttempt> earlier_failures;
   BenchMeasurement measurement;  // Measured only
 };
 

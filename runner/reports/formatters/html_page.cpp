@@ -5,13 +5,12 @@
 
 namespace runner {
 
-std::string html_page(std::string_view run_json) {
+std::string html_page_before_data() {
   // Computed once: the stylesheet and script never change within a build.
   static const std::string policy = "default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
                                     "'; style-src '" + csp_sha256_source(html_stylesheet()) +
                                     "'; base-uri 'none'; form-action 'none'";
   std::string page;
-  page.reserve(run_json.size() + html_script().size() + html_stylesheet().size() + 2048);
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
@@ -44,8 +43,11 @@ std::string html_page(std::string_view run_json) {
       "</div><div id=\"rows\" role=\"rowgroup\"></div></div></section>\n"
       "</main>\n<div id=\"tip\" role=\"tooltip\" hidden></div>\n"
       "<script type=\"application/json\" id=\"run-data\">";
-  page += run_json;
-  page += "</script>\n<script>";
+  return page;
+}
+
+std::string html_page_after_data() {
+  std::string page = "</script>\n<script>";
   page += html_script();
   page += "</script>\n</body>\n</html>\n";
   return page;

@@ -6,8 +6,10 @@
 
 namespace runner {
 
-// The whole page for `run_json` (a document from html_run_json()). Its
-// Content-Security-Policy lets only the page's own style and script run.
-std::string html_page(std::string_view run_json);
+// The page is what comes before the run data, the document from
+// html_run_json(), and what comes after it. Its Content-Security-Policy lets
+// only the page's own style and script run.
+std::string html_page_before_data();
+std::string html_page_after_data();
 
 }  // namespace runner

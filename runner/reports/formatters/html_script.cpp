@@ -2,8 +2,8 @@
 
 namespace runner {
 
-// Every text from the run is placed with textContent, or escaped before the
-// rows of the large table are parsed from markup.
+// Every text from the run is placed with textContent; the timeline's canvas
+// draws only numbers and fixed words.
 std::string_view html_script() {
   return R"JS(
 (function () {
@@ -12,16 +12,14 @@ const run = JSON.parse(document.getElementById('run-data').textContent);
 const facts = run.facts, summary = run.summary, files = run.files, tests = run.tests;
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const byId = (id) => document.getElementById(id);
-const ROWS_PER_BLOCK = 100, ROW_HEIGHT = 31;
+// The table lays out only the rows on screen and this many either side.
+const ROW_HEIGHT = 30, ROWS_AROUND = 12;
 
 // Control characters other than tab and line feed show as their pictures, so
 // that NUL, ESC and the like are visible rather than silently dropped.
 function visible(text) {
   return String(text).replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) =>
     c === '\u007f' ? '\u2421' : String.fromCharCode(0x2400 + c.charCodeAt(0)));
-}
-function escapeMarkup(text) {
-  return text.replace(/[&<>"']/g, (c) => '&#' + c.charCodeAt(0) + ';');
 }
 function element(tag, className, text) {
   const node = document.createElement(tag);
@@ -45,6 +43,13 @@ function nanoseconds(ns) {
   if (ns < 1e9) return (ns / 1e6).toFixed(2) + ' ms';
   return (ns / 1e9).toFixed(2) + ' s';
 }
+function size(bytes, unit, names) {
+  let k = 0;
+  while (bytes >= unit && k < names.length - 1) { bytes /= unit; k++; }
+  return (k ? bytes.toFixed(1).replace(/\.0$/, '') : bytes) + ' ' + names[k];
+}
+const decimalSize = (bytes) => size(bytes, 1000, ['bytes', 'kB', 'MB', 'GB']);
+const binarySize = (bytes) => size(bytes, 1024, ['bytes', 'KiB', 'MiB', 'GiB']);
 
 // What each test shows: its outcome word (a test that passed on a rerun is
 // flaky), its time and its place in the source.
@@ -52,13 +57,15 @@ const RANK = {failed: 0, timeout: 1, flaky: 2, ok: 3, bench: 4, ignored: 5};
 for (let i = 0; i < tests.length; i++) {
   const t = tests[i];
   t.i = i;
-  t.attempts = t.a || 1;
-  t.shown = t.o === 'ok' && t.attempts > 1 ? 'flaky' : t.o;
+  t.shown = t.o === 'ok' && t.a > 1 ? 'flaky' : t.o;
   t.time = t.t !== undefined ? t.t : t.e - t.s;
-  t.place = files[t.f] ? files[t.f] + ':' + t.l : '';
 }
+const attempts = (t) => t.a || 1;
+const place = (t) => (files[t.f] ? files[t.f] + ':' + t.l : '');
+const ownProcess = (t) => facts.isolation || t.p === 1;
 const failures = tests.filter((t) => t.o === 'failed' || t.o === 'timeout');
 const flaky = tests.filter((t) => t.shown === 'flaky');
+const ownProcessCount = tests.reduce((n, t) => n + (t.p === 1 ? 1 : 0), 0);
 
 function drawSummary() {
   const passed = summary.failed === 0;
@@ -107,7 +114,9 @@ function drawSummary() {
   fact('threads', facts.threads);
   if (facts.seed !== undefined) fact('shuffle seed', facts.seed);
   if (facts.shard) fact('shard', facts.shard);
-  fact('isolation', facts.isolation ? 'a child process per test' : 'off (tests run in this process)');
+  fact('isolation', facts.isolation ? 'a child process per test' : ownProcessCount ?
+    'thread, ' + ownProcessCount + (ownProcessCount === 1 ? ' test in its own process' :
+      ' tests in their own process') : 'off (tests run in this process)');
   fact('time limit', facts.timeout ? facts.timeout + ' s per test' : 'none');
   if (facts.retries) fact('retries', facts.retries);
   if (facts.thresholds) {
@@ -118,6 +127,18 @@ function drawSummary() {
   header.append(list);
 }
 
+// What pointing at a test tells: its name first, on a line of its own.
+function testTip(t) {
+  return visible(t.n) + '\n' + t.shown + ' \u00b7 ' + duration(t.time) +
+    (attempts(t) > 1 ? ' \u00b7 ' + attempts(t) + ' attempts' : '') + ' \u00b7 started at ' + duration(t.s) +
+    (ownProcess(t) ? ' \u00b7 in its own process' : '') + (t.o === 'ignored' && t.m ? '\n' + visible(t.m) : '');
+}
+
+// The timeline is drawn on a canvas. Bars narrower than a pixel are merged
+// with their neighbours of the same outcome into marks; failures, timeouts
+// and flaky tests are drawn last and at least two pixels wide, so that no
+// number of passing tests hides one. The canvas keeps its marks (`marks`),
+// each naming its tests, for pointing.
 function drawTimeline() {
   const host = byId('timeline');
   const legend = byId('timeline-legend');
@@ -132,69 +153,177 @@ function drawTimeline() {
   if (facts.thresholds) { key('warn', 'reached warn time'); key('crit', 'reached critical time'); }
   const lanes = tests.reduce((n, t) => Math.max(n, t.w + 1), 1);
   const end = Math.max(summary.wall, tests.reduce((m, t) => Math.max(m, t.e), 0), 1);
-  const labelWidth = 74, laneHeight = 22, axisHeight = 22;
+  // Lanes get thinner when there are many, so that the canvas stays within what browsers draw.
+  const laneHeight = Math.max(3, Math.min(22, Math.floor(24000 / lanes)));
+  const labelWidth = 74, axisHeight = 22, pad = Math.min(4, Math.floor(laneHeight / 5));
   const width = Math.max(640, host.clientWidth || 1000);
+  const height = lanes * laneHeight + axisHeight;
   const plot = width - labelWidth - 10;
   const x = (us) => labelWidth + (us / end) * plot;
-  const chart = svgElement('svg', {width: width, height: lanes * laneHeight + axisHeight,
-    role: 'img', 'aria-label': 'Timeline of test attempts per worker'});
-  const defs = svgElement('defs', {});
-  const hatch = svgElement('pattern', {id: 'hatch', width: 5, height: 5, patternUnits: 'userSpaceOnUse',
-    patternTransform: 'rotate(45)'});
-  hatch.append(svgElement('rect', {width: 5, height: 5, fill: '#d64545'}),
-    svgElement('rect', {width: 2, height: 5, fill: '#ffffff', 'fill-opacity': 0.8}));
-  defs.append(hatch);
-  chart.append(defs);
+  const scale = window.devicePixelRatio || 1;
+  const canvas = element('canvas');
+  canvas.width = Math.round(width * scale);
+  canvas.height = Math.round(height * scale);
+  canvas.style.width = width + 'px';
+  canvas.style.height = height + 'px';
+  canvas.setAttribute('role', 'img');
+  canvas.setAttribute('aria-label', 'Timeline of test attempts per worker');
+  const draw = canvas.getContext('2d');
+  draw.scale(scale, scale);
+  const style = getComputedStyle(document.documentElement);
+  const colour = (name) => style.getPropertyValue('--' + name).trim();
+  draw.font = '11px system-ui, sans-serif';
+  draw.textBaseline = 'middle';
   for (let lane = 0; lane < lanes; lane++) {
-    chart.append(svgElement('rect', {class: 'lane', x: labelWidth, y: lane * laneHeight + 2, width: plot,
-      height: laneHeight - 4}));
-    const label = svgElement('text', {x: 4, y: lane * laneHeight + 15});
-    label.textContent = (facts.isolation ? 'child ' : 'worker ') + (lane + 1);
-    chart.append(label);
-  }
-  for (let k = 0; k <= 5; k++) {
-    const at = x(end * k / 5);
-    chart.append(svgElement('line', {class: 'grid', x1: at, x2: at, y1: 0, y2: lanes * laneHeight}));
-    const tick = svgElement('text', {x: at, y: lanes * laneHeight + 15,
-      'text-anchor': k === 0 ? 'start' : k === 5 ? 'end' : 'middle'});
-    tick.textContent = duration(Math.round(end * k / 5));
-    chart.append(tick);
-  }
-  // The bars hold only numbers and fixed class names, parsed in one go.
-  const bars = [];
-  for (const t of tests) {
-    const left = x(t.s), right = Math.max(x(t.e), left + 2);
-    const y = t.w * laneHeight + 4, h = laneHeight - 8;
-    let cls = 'bar o-' + t.shown;
-    const limits = facts.thresholds && facts.thresholds[t.k];
-    if (limits && t.time >= limits[1]) cls += ' crit'; else if (limits && t.time >= limits[0]) cls += ' warn';
-    const box = '" y="' + y + '" height="' + h + '" rx="2"';
-    bars.push('<rect class="' + cls + '" data-i="' + t.i + '" x="' + left.toFixed(1) + '" width="' +
-      (right - left).toFixed(1) + box + '/>');
-    if (t.attempts > 1) {
-      // The attempts share the bar: the earlier, failed ones are hatched.
-      const earlier = (right - left) * (t.attempts - 1) / t.attempts;
-      bars.push('<rect class="earlier" x="' + left.toFixed(1) + '" width="' + earlier.toFixed(1) + box + '/>');
+    draw.fillStyle = '#f7f8fb';
+    draw.fillRect(labelWidth, lane * laneHeight + pad / 2, plot, laneHeight - pad);
+    if (laneHeight >= 14) {
+      draw.fillStyle = colour('muted');
+      draw.fillText((facts.isolation ? 'child ' : 'worker ') + (lane + 1), 4, lane * laneHeight + laneHeight / 2);
     }
   }
-  const layer = svgElement('g', {});
-  layer.innerHTML = bars.join('');
-  chart.append(layer);
-  host.append(chart);
+  draw.strokeStyle = colour('line');
+  for (let k = 0; k <= 5; k++) {
+    const at = Math.round(x(end * k / 5)) + 0.5;
+    draw.beginPath();
+    draw.moveTo(at, 0);
+    draw.lineTo(at, lanes * laneHeight);
+    draw.stroke();
+    draw.fillStyle = colour('muted');
+    draw.textAlign = k === 0 ? 'start' : k === 5 ? 'end' : 'center';
+    draw.fillText(duration(Math.round(end * k / 5)), at, lanes * laneHeight + axisHeight / 2 + 2);
+  }
+  // Marks in whole pixels, per lane, in the order of their tests' starts.
+  const marks = [];
+  const lastInLane = [];
+  const byStart = tests.slice().sort((a, b) => a.s - b.s || a.i - b.i);
+  for (const t of byStart) {
+    const left = Math.floor(x(t.s));
+    const right = Math.max(Math.ceil(x(t.e)), left + (RANK[t.shown] <= RANK.flaky ? 2 : 1));
+    const last = lastInLane[t.w];
+    if (last && last.shown === t.shown && left <= last.right && attempts(t) === 1 && !last.retried) {
+      last.right = Math.max(last.right, right);
+      last.tests.push(t.i);
+      continue;
+    }
+    const mark = {lane: t.w, left: left, right: right, shown: t.shown, tests: [t.i], retried: attempts(t) > 1};
+    marks.push(mark);
+    lastInLane[t.w] = mark;
+  }
+  // The worst outcomes are drawn last, so that they stay on top.
+  marks.sort((a, b) => RANK[b.shown] - RANK[a.shown]);
+  const barHeight = laneHeight - 2 * pad;
+  let hatch = null;
+  if (marks.some((m) => m.retried)) {
+    const tile = element('canvas');
+    tile.width = tile.height = 6;
+    const tileDraw = tile.getContext('2d');
+    tileDraw.fillStyle = colour('failed');
+    tileDraw.fillRect(0, 0, 6, 6);
+    tileDraw.strokeStyle = 'rgba(255,255,255,.8)';
+    tileDraw.lineWidth = 2;
+    tileDraw.beginPath();
+    tileDraw.moveTo(-1, 7); tileDraw.lineTo(7, -1);
+    tileDraw.stroke();
+    hatch = draw.createPattern(tile, 'repeat');
+  }
+  const drawMark = (mark) => {
+    mark.top = mark.lane * laneHeight + pad;
+    mark.height = barHeight;
+    draw.fillStyle = colour(mark.shown);
+    draw.fillRect(mark.left, mark.top, mark.right - mark.left, barHeight);
+    if (mark.retried) {
+      // The attempts share the bar: the earlier, failed ones are hatched.
+      const n = attempts(tests[mark.tests[0]]);
+      draw.fillStyle = hatch;
+      draw.fillRect(mark.left, mark.top, Math.floor((mark.right - mark.left) * (n - 1) / n), barHeight);
+    }
+  };
+  const needsNotice = (mark) => RANK[mark.shown] <= RANK.flaky;
+  marks.filter((mark) => !needsNotice(mark)).forEach(drawMark);
+  if (facts.thresholds) {
+    // A frame around each test that reached a report time, outside its bar
+    // and under the failures' marks.
+    draw.lineWidth = 2;
+    for (const t of tests) {
+      const limits = facts.thresholds[t.k];
+      if (!limits || t.time < limits[0]) continue;
+      draw.strokeStyle = colour(t.time >= limits[1] ? 'crit' : 'warn');
+      const left = Math.floor(x(t.s)), right = Math.max(Math.ceil(x(t.e)), left + 1);
+      draw.strokeRect(left - 1, t.w * laneHeight + pad - 1, right - left + 2, barHeight + 2);
+    }
+  }
+  marks.filter(needsNotice).forEach(drawMark);
+  canvas.marks = marks;
+  host.append(canvas);
+
+  // The test under the pointer: the topmost mark there, and in it the test
+  // nearest the pointer.
+  const pointed = (event) => {
+    const box = canvas.getBoundingClientRect();
+    const px = event.clientX - box.left, py = event.clientY - box.top;
+    const lane = Math.floor(py / laneHeight);
+    if (px < labelWidth || lane >= lanes || py - lane * laneHeight < pad ||
+      py - lane * laneHeight > laneHeight - pad) return null;
+    for (let k = marks.length - 1; k >= 0; k--) {
+      const mark = marks[k];
+      if (mark.lane !== lane || px < mark.left || px > mark.right) continue;
+      let best = tests[mark.tests[0]], distance = Infinity;
+      for (const i of mark.tests) {
+        const t = tests[i];
+        const d = px < x(t.s) ? x(t.s) - px : px > x(t.e) ? px - x(t.e) : 0;
+        if (d < distance) { best = t; distance = d; }
+      }
+      return {test: best, mark: mark};
+    }
+    return null;
+  };
   const tip = byId('tip');
-  chart.addEventListener('mousemove', (event) => {
-    const i = event.target.dataset && event.target.dataset.i;
-    if (i === undefined) { tip.hidden = true; return; }
-    const t = tests[i];
-    tip.textContent = visible(t.n) + '\n' + t.shown + ' \u00b7 ' + duration(t.time) +
-      (t.attempts > 1 ? ' \u00b7 ' + t.attempts + ' attempts' : '') + ' \u00b7 started at ' + duration(t.s);
+  canvas.addEventListener('mousemove', (event) => {
+    const found = pointed(event);
+    canvas.style.cursor = found && failureBox(found.test) ? 'pointer' : '';
+    if (!found) { tip.hidden = true; return; }
+    const others = found.mark.tests.length - 1;
+    tip.textContent = testTip(found.test) + (others ? '\n(with ' + others + ' other ' +
+      (others === 1 ? 'test' : 'tests') + ' in this mark)' : '');
     tip.hidden = false;
     tip.style.left = Math.min(event.clientX + 14, window.innerWidth - tip.offsetWidth - 8) + 'px';
     tip.style.top = (event.clientY + 16) + 'px';
   });
-  chart.addEventListener('mouseleave', () => { tip.hidden = true; });
+  canvas.addEventListener('mouseleave', () => { tip.hidden = true; });
+  canvas.addEventListener('click', (event) => {
+    const found = pointed(event);
+    if (found) openFailure(found.test);
+  });
 }
 
+// A failure's entry; its body is made when it is first opened (or printed).
+const failureBoxes = new Map();
+const failureBox = (t) => failureBoxes.get(t.i);
+function outputBlock(body, text, cut) {
+  if (text) body.append(element('pre', 'output', text));
+  if (cut) {
+    body.append(element('div', 'cut', '\u2026 ' + decimalSize(cut) + ' more, not kept in this page (it keeps ' +
+      binarySize(facts.kept[0]) + ' of each output and ' + binarySize(facts.kept[1]) +
+      ' in all); the run\u2019s JSON stream holds all of it'));
+  }
+}
+function fillFailure(box, t) {
+  if (box.filled) return;
+  box.filled = true;
+  const body = element('div', 'body');
+  body.append(element('div', 'label', place(t) + (ownProcess(t) ? ' \u00b7 in its own process' : '')));
+  if (t.o === 'timeout' && !t.m) body.append(element('pre', 'message', 'time limit exceeded'));
+  if (t.m) body.append(element('pre', 'message', t.m));
+  body.append(element('div', 'label', t.out || t.oc ? 'output' : 'no output'));
+  outputBlock(body, t.out, t.oc);
+  for (const [n, attempt] of (t.ef || []).entries()) {
+    body.append(element('div', 'label', 'attempt ' + (n + 1) + ': ' + attempt.o));
+    if (attempt.m) body.append(element('pre', 'message', attempt.m));
+    outputBlock(body, attempt.out, attempt.oc);
+  }
+  box.append(body);
+}
 function failureDetails(t) {
   const box = element('details', 'failure' + (t.o === 'timeout' ? ' timeout' : ''));
   box.dataset.i = t.i;
@@ -202,25 +331,24 @@ function failureDetails(t) {
   head.append(element('span', 'mono', t.n), element('span', 'time',
     (t.o === 'timeout' ? 'time limit exceeded' : 'failed') + ' \u00b7 ' + duration(t.time)));
   box.append(head);
-  const body = element('div', 'body');
-  body.append(element('div', 'label', t.place));
-  if (t.o === 'timeout' && !t.m) body.append(element('pre', 'message', 'time limit exceeded'));
-  if (t.m) body.append(element('pre', 'message', t.m));
-  body.append(element('div', 'label', t.out ? 'output' : 'no output'));
-  if (t.out) body.append(element('pre', 'output', t.out));
-  for (const [n, attempt] of (t.ef || []).entries()) {
-    body.append(element('div', 'label', 'attempt ' + (n + 1) + ': ' + attempt.o));
-    if (attempt.m) body.append(element('pre', 'message', attempt.m));
-    if (attempt.out) body.append(element('pre', 'output', attempt.out));
-  }
-  box.append(body);
+  box.addEventListener('toggle', () => fillFailure(box, t));
+  failureBoxes.set(t.i, box);
   return box;
+}
+function openFailure(t) {
+  const box = failureBox(t);
+  if (!box) return;
+  fillFailure(box, t);
+  box.open = true;
+  box.scrollIntoView({block: 'center'});
 }
 
 function drawFailures() {
   const host = byId('failures');
   if (!failures.length) { host.append(element('p', 'empty', 'No test failed.')); return; }
-  for (const t of failures) host.append(failureDetails(t));
+  const list = document.createDocumentFragment();
+  for (const t of failures) list.append(failureDetails(t));
+  host.append(list);
 }
 
 function drawShortLists() {
@@ -240,7 +368,7 @@ function drawShortLists() {
   const flakyList = byId('flaky');
   for (const t of flaky) {
     const item = element('li');
-    item.append(element('span', 'mono', t.n), element('span', 'time', 'passed on attempt ' + t.attempts));
+    item.append(element('span', 'mono', t.n), element('span', 'time', 'passed on attempt ' + attempts(t)));
     flakyList.append(item);
   }
   if (!flaky.length) flakyList.append(element('li', 'empty', 'No test needed a rerun to pass.'));
@@ -303,54 +431,84 @@ function drawBenchmarks() {
   grid.append(spread, medians);
 }
 
+// The table works on the data: `order` holds the tests' indexes as sorted,
+// `shown` those the filter keeps, and only the rows in view (and a few
+// around them) are in the document, placed at their true height in a space
+// as tall as all shown rows. The scroller keeps both lists (`view`).
 function drawTable() {
-  const body = byId('rows');
-  // Thousands of rows are parsed from one string far faster than built node
-  // by node; every text in it is escaped first.
-  const cells = tests.map((t) => '<div role="row" data-i="' + t.i + '" class="row' +
-    (t.o === 'failed' || t.o === 'timeout' ? ' has-failure' : '') + '"><div role="cell" class="mono">' +
-    escapeMarkup(visible(t.n)) + '</div><div role="cell"><span class="pill o-' + t.shown + '">' + t.shown +
-    '</span></div><div role="cell" class="num">' + (t.o === 'ignored' ? '' : duration(t.time)) +
-    '</div><div role="cell" class="num">' + t.attempts + '</div><div role="cell">' + t.k +
-    '</div><div role="cell" class="place mono">' + escapeMarkup(visible(t.place)) + '</div></div>');
-  // The rows sit in blocks of a hundred; in a long table the browser lays out
-  // only the blocks on screen, and a block is as cheap to skip as a row.
-  const blocks = [];
-  for (let b = 0; b < cells.length; b += ROWS_PER_BLOCK) {
-    blocks.push('<div role="none" class="block">' + cells.slice(b, b + ROWS_PER_BLOCK).join('') + '</div>');
-  }
-  if (tests.length > 500) body.classList.add('many');
-  body.innerHTML = blocks.join('');
-  const rows = Array.from(body.querySelectorAll('.row'));
-  for (const t of tests) {
-    rows[t.i].searchText = (t.n + '\n' + t.shown + '\n' + t.k + '\n' + t.place).toLowerCase();
-  }
+  const scroller = byId('rows');
+  const space = element('div', 'space');
+  space.setAttribute('role', 'none');
+  scroller.append(space);
+  const compareText = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
   const compare = {
-    name: (a, b) => (a.n < b.n ? -1 : a.n > b.n ? 1 : 0),
+    name: (a, b) => compareText(a.n, b.n),
     outcome: (a, b) => RANK[a.shown] - RANK[b.shown],
     time: (a, b) => a.time - b.time,
-    attempts: (a, b) => a.attempts - b.attempts,
-    kind: (a, b) => (a.k < b.k ? -1 : a.k > b.k ? 1 : 0),
-    place: (a, b) => (a.place < b.place ? -1 : a.place > b.place ? 1 : 0),
+    attempts: (a, b) => attempts(a) - attempts(b),
+    kind: (a, b) => compareText(a.k, b.k),
+    place: (a, b) => compareText(files[a.f] || '', files[b.f] || '') || a.l - b.l,
   };
   const headers = document.querySelectorAll('#tests [role=columnheader]');
-  // A block not yet laid out is given the height of its shown rows, so that
-  // the scroll bar stays true after filtering; a block with none is hidden.
-  const sizeBlocks = () => {
-    for (const block of body.children) {
-      let shown = 0;
-      for (const row of block.children) if (!row.hidden) shown++;
-      block.hidden = shown === 0;
-      block.style.containIntrinsicSize = 'auto ' + shown * ROW_HEIGHT + 'px';
-    }
+  const view = {order: [], shown: []};
+  scroller.view = view;
+  let sortKey = 'outcome', ascending = true, words = '';
+  let drawnFrom = -1, drawnTo = -1, printing = false;
+
+  const rowElement = (t, k) => {
+    const row = element('div', 'row' + (t.o === 'failed' || t.o === 'timeout' ? ' has-failure' : ''));
+    row.setAttribute('role', 'row');
+    row.setAttribute('aria-rowindex', k + 2);
+    row.dataset.i = t.i;
+    row.style.top = (k * ROW_HEIGHT) + 'px';
+    const cell = (className, text) => {
+      const node = element('div', className, text);
+      node.setAttribute('role', 'cell');
+      row.append(node);
+      return node;
+    };
+    const name = cell('mono');
+    name.title = visible(t.n) + (t.o === 'ignored' && t.m ? '\n' + visible(t.m) : '');
+    name.append(element('span', 'name', t.n));
+    if (t.o === 'ignored' && t.m) name.append(element('span', 'reason', t.m));
+    cell('').append(element('span', 'pill o-' + t.shown, t.shown));
+    cell('num', t.o === 'ignored' ? '' : duration(t.time));
+    cell('num', attempts(t));
+    cell('', t.k);
+    cell('place mono', place(t));
+    return row;
   };
-  let sortKey = 'outcome', ascending = true;
+  const drawRows = (force) => {
+    const from = printing ? 0 : Math.max(0, Math.floor(scroller.scrollTop / ROW_HEIGHT) - ROWS_AROUND);
+    const to = printing ? view.shown.length : Math.min(view.shown.length,
+      Math.ceil((scroller.scrollTop + (scroller.clientHeight || 600)) / ROW_HEIGHT) + ROWS_AROUND);
+    if (!force && from === drawnFrom && to === drawnTo) return;
+    drawnFrom = from; drawnTo = to;
+    const rows = document.createDocumentFragment();
+    for (let k = from; k < to; k++) rows.append(rowElement(tests[view.shown[k]], k));
+    space.replaceChildren(rows);
+  };
+  const shownCount = byId('shown-count');
+  const applyFilter = () => {
+    // A test matches when its name, outcome, kind or place holds the words.
+    const matches = (t) => t.n.toLowerCase().includes(words) || t.shown.includes(words) ||
+      t.k.includes(words) || place(t).toLowerCase().includes(words);
+    view.shown = words === '' ? view.order : view.order.filter((i) => matches(tests[i]));
+    shownCount.textContent = view.shown.length + ' of ' + tests.length;
+    byId('tests').setAttribute('aria-rowcount', view.shown.length + 1);
+    space.style.height = (view.shown.length * ROW_HEIGHT) + 'px';
+    drawRows(true);
+  };
   const order = () => {
-    const sorted = tests.slice().sort((a, b) => (ascending ? 1 : -1) * compare[sortKey](a, b) || a.i - b.i);
-    sorted.forEach((t, k) => body.children[Math.floor(k / ROWS_PER_BLOCK)].append(rows[t.i]));
-    sizeBlocks();
+    const direction = ascending ? 1 : -1;
+    const sign = compare[sortKey];
+    // Ties keep the order in which the run took the tests up.
+    view.order = tests.map((t) => t.i).sort((a, b) =>
+      direction * sign(tests[a], tests[b]) || tests[a].r - tests[b].r || a - b);
     headers.forEach((th) => th.setAttribute('aria-sort',
       th.dataset.key === sortKey ? (ascending ? 'ascending' : 'descending') : 'none'));
+    scroller.scrollTop = 0;
+    applyFilter();
   };
   headers.forEach((th) => th.addEventListener('click', () => {
     ascending = th.dataset.key === sortKey ? !ascending : true;
@@ -358,43 +516,39 @@ function drawTable() {
     order();
   }));
   const filter = byId('filter');
-  const shownCount = byId('shown-count');
-  const applyFilter = () => {
-    const words = filter.value.toLowerCase().trim();
-    let shown = 0;
-    for (const row of rows) {
-      row.hidden = words !== '' && !row.searchText.includes(words);
-      if (!row.hidden) shown++;
-    }
-    shownCount.textContent = shown + ' of ' + rows.length;
-    sizeBlocks();
-  };
-  filter.addEventListener('input', applyFilter);
-  body.addEventListener('click', (event) => {
-    const row = event.target.closest('.row.has-failure');
-    if (!row) return;
-    const box = document.querySelector('details.failure[data-i="' + row.dataset.i + '"]');
-    box.open = true;
-    box.scrollIntoView({block: 'center'});
+  filter.addEventListener('input', () => {
+    words = filter.value.toLowerCase().trim();
+    scroller.scrollTop = 0;
+    applyFilter();
   });
+  scroller.addEventListener('scroll', () => drawRows(false), {passive: true});
+  scroller.addEventListener('click', (event) => {
+    const row = event.target.closest('.row.has-failure');
+    if (row) openFailure(tests[row.dataset.i]);
+  });
+  // A printed page holds every shown row.
+  window.addEventListener('beforeprint', () => { printing = true; drawRows(true); });
+  window.addEventListener('afterprint', () => { printing = false; drawRows(true); });
   order();
-  applyFilter();
 }
 
 // A printed page shows every failure opened.
 let closedBeforePrint = [];
 window.addEventListener('beforeprint', () => {
   closedBeforePrint = [...document.querySelectorAll('details:not([open])')];
-  closedBeforePrint.forEach((d) => { d.open = true; });
+  closedBeforePrint.forEach((d) => {
+    fillFailure(d, tests[d.dataset.i]);
+    d.open = true;
+  });
 });
 window.addEventListener('afterprint', () => closedBeforePrint.forEach((d) => { d.open = false; }));
 
 drawSummary();
-drawTimeline();
+drawTable();
 drawFailures();
+drawTimeline();
 drawShortLists();
 drawBenchmarks();
-drawTable();
 document.body.dataset.ready = 'true';
 })();
 )JS";

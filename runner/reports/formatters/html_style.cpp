@@ -39,15 +39,12 @@ code,pre,.mono{font-family:ui-monospace,SFMono-Regular,Menlo,Consolas,monospace;
 .legend i.warn{background:none;border:2px solid var(--warn)}.legend i.crit{background:none;border:2px solid var(--crit)}
 .legend i.rerun{background:repeating-linear-gradient(135deg,var(--failed) 0 3px,#fff 3px 5px)}
 #timeline{overflow-x:auto}
-#timeline svg{display:block}
+#timeline canvas{display:block}
 svg text{font:11px system-ui,sans-serif;fill:var(--muted)}
 svg .lane{fill:#f7f8fb}svg .grid{stroke:var(--line)}
 .o-ok{fill:var(--ok);background:var(--ok)}.o-failed{fill:var(--failed);background:var(--failed)}
 .o-timeout{fill:var(--timeout);background:var(--timeout)}.o-ignored{fill:var(--ignored);background:var(--ignored)}
 .o-bench{fill:var(--bench);background:var(--bench)}.o-flaky{fill:var(--flaky);background:var(--flaky)}
-svg .bar{stroke:none}svg .bar:hover{opacity:.75}
-svg .bar.warn{stroke:var(--warn);stroke-width:2}svg .bar.crit{stroke:var(--crit);stroke-width:2}
-svg .earlier{fill:url(#hatch);pointer-events:none}
 svg .sample{fill:var(--bench);fill-opacity:.75}svg .whisker{stroke:var(--bench);stroke-opacity:.5}
 #tip{position:fixed;z-index:10;max-width:480px;padding:6px 10px;border-radius:6px;background:#1d2430;color:#fff;
 font-size:12.5px;pointer-events:none;white-space:pre-wrap;overflow-wrap:anywhere;box-shadow:0 2px 8px rgba(0,0,0,.25)}
@@ -60,15 +57,19 @@ pre{margin:6px 0;padding:8px 10px;background:#f6f7fa;border-radius:6px;white-spa
 max-height:420px;overflow:auto}
 pre.message{background:#fdecec;color:#7a1020}
 .label{color:var(--muted);font-size:12px;margin-top:8px}
+.cut{color:var(--muted);font-size:12px;font-style:italic}
 #filter{width:100%;max-width:460px;padding:7px 10px;border:1px solid var(--line);border-radius:6px;font:inherit;
 margin-bottom:10px}
-/* A grid per row rather than a table: blocks of rows off screen are then skipped by layout. */
+/* Rows of one height, one line each: the table places only those in view, at their true height. */
 .row{display:grid;grid-template-columns:minmax(0,3fr) 84px 84px 72px 88px minmax(0,2fr);gap:0 10px;
-padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
-.row[hidden]{display:none}
-#rows.many .block{content-visibility:auto}
+height:30px;padding:5px 8px;line-height:19px;border-bottom:1px solid var(--line);white-space:nowrap}
+.row>div{overflow:hidden;text-overflow:ellipsis}
+#rows{position:relative;max-height:70vh;overflow-y:auto;overflow-x:hidden}
+#rows .space{position:relative}
+#rows .row{position:absolute;left:0;right:0}
+.reason{color:var(--muted);margin-left:10px;font-family:system-ui,sans-serif}
 .row.head{font-weight:600;border-bottom:2px solid var(--line);user-select:none}
-.row.head>div{cursor:pointer;white-space:nowrap}
+.row.head>div{cursor:pointer;overflow:visible}
 .row.head>[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
 .row.head>[aria-sort=descending]::after{content:" \25BC";color:var(--muted)}
 #rows .row.has-failure{cursor:pointer}#rows .row:hover{background:#f7f9fc}
@@ -82,7 +83,7 @@ padding:5px 8px;border-bottom:1px solid var(--line);overflow-wrap:anywhere}
 body{background:#fff;padding:0;font-size:11px}
 .card{box-shadow:none;border:1px solid #bbb;break-inside:avoid-page}
 #filter,#tip{display:none}
-#rows.many .block{content-visibility:visible}
+#rows{max-height:none;overflow:visible}
 pre{max-height:none;overflow:visible}
 .pair,.bench-grid{grid-template-columns:1fr 1fr}
 *{-webkit-print-color-adjust:exact;print-color-adjust:exact}

@@ -69,19 +69,23 @@ TEST(HtmlReport, TestsTakeTheLowestFreeLaneFromStartToFinish) {
   });
   for (
       const std::string_view expected : {
-          R"({"n":"a","o":"ok","k":"unit","f":0,"l":0,"s":0,"e":3000,"w":0})",
+          R"({"n":"a","o":"ok","k":"unit","r":0,"f":0,"l":0,"s":0,"e":3000,"w":0})",
           // an ignored test, never started: a mark on the lowest lane free at the time
-          R"({"n":"skipped","o":"ignored","k":"unit","f":0,"l":0,"s":4000,"e":4000,"w":2})",
-          R"({"n":"b","o":"failed","k":"unit","f":0,"l":0,"s":1000,"e":5000,"w":1,"t":3000,"out":"b printed\n"})",
-          R"({"n":"c","o":"ok","k":"unit","f":0,"l":0,"s":3000,"e":7000,"w":0})",
+          R"({"n":"skipped","o":"ignored","k":"unit","r":3,"f":0,"l":0,"s":4000,"e":4000,"w":2})",
+          R"({"n":"b","o":"failed","k":"unit","r":1,"f":0,"l":0,"s":1000,"e":5000,"w":1,"t":3000,"out":"b printed\n"})",
+          R"({"n":"c","o":"ok","k":"unit","r":2,"f":0,"l":0,"s":3000,"e":7000,"w":0})",
       }) {
     EXPECT_NE(page.find(expected), std::string::npos) << expected << "\n"
                                                       << page.substr(page.find("run-data"));
   }
 }
 
-TEST(HtmlReport, ReportsRerunsTimeoutsAndBenchmarks) {
-  const TestDescriptor flaky = test_named("flaky"), bench = test_named("bench"), slow = test_named("slow");
+TEST(HtmlReport, ReportsRerunsTimeoutsBenchmarksReasonsAndOwnProcesses) {
+  const TestDescriptor flaky = test_named("flaky"), slow = test_named("slow"),
+                       skipped = test_named("skipped");
+  TestDescriptor bench = test_named("bench"), alone = test_named("alone");
+  bench.run = RunFunction::of_benchmark(nullptr);
+  alone.isolated = true;
   const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
     const RunSummary before;
     TestOutcome passed = TestOutcome::ok();
@@ -95,12 +99,19 @@ TEST(HtmlReport, ReportsRerunsTimeoutsAndBenchmarks) {
     (void)report.test_started(slow);
     (void)report.test_finished(slow, TestOutcome::ended_at_time_limit("test timed out after 1 s"),
                                std::nullopt, "", before);
+    (void)report.test_started(skipped);
+    (void)report.test_finished(skipped, TestOutcome::skipped("no network here"), std::nullopt, "", before);
+    (void)report.test_started(alone);
+    (void)report.test_finished(alone, TestOutcome::ok(), std::nullopt, "", before);
   });
   // A test ended at its time limit is a failure shown as a timeout.
   EXPECT_NE(page.find(R"({"n":"slow","o":"timeout",)"), std::string::npos);
   EXPECT_NE(page.find(R"("m":"test timed out after 1 s")"), std::string::npos);
   EXPECT_NE(page.find(R"("a":2,"ef":[{"o":"failed","m":"boom","out":"first try\n"}]})"), std::string::npos);
-  EXPECT_NE(page.find(R"("o":"bench")"), std::string::npos);
+  EXPECT_NE(page.find(R"("o":"bench","k":"bench")"), std::string::npos);
+  EXPECT_NE(page.find(R"({"n":"skipped","o":"ignored","k":"integration","r":3,)"), std::string::npos);
+  EXPECT_NE(page.find(R"("m":"no network here")"), std::string::npos);
+  EXPECT_NE(page.find(R"("w":0,"p":1})"), std::string::npos);
   EXPECT_NE(page.find(R"("b":[1.5,2,4,12],"bs":[4,1.5,2]})"), std::string::npos);
 }
 
@@ -128,6 +139,47 @@ TEST(HtmlReport, RunDataStaysInertInsideItsScriptElement) {
         R"("m":"\u003c!-- \u001b[31m")", "\"out\":\"nul\\u0000 bad\xEF\xBF\xBD\xEF\xBF\xBD\""}) {
     EXPECT_NE(data.find(expected), std::string::npos) << expected << "\n" << data;
   }
+}
+
+// A test's output is kept up to a bound per test and a budget for the page;
+// the rest is counted as cut, and a cut never splits a character.
+TEST(HtmlReport, KeepsABoundedHeadOfEachOutput) {
+  HtmlOutputBudget budget;
+  const std::string accent = "\xC3\xA9";
+  const struct {
+    std::string text;
+    std::size_t head;
+  } cases[] = {
+      {"short", 5},
+      {std::string(HtmlOutputBudget::per_output, '<'), HtmlOutputBudget::per_output},
+      {std::string(HtmlOutputBudget::per_output + 9, '<'), HtmlOutputBudget::per_output},
+      {std::string(HtmlOutputBudget::per_output - 1, 'a') + accent, HtmlOutputBudget::per_output - 1},
+  };
+  std::size_t kept = 0;
+  for (const auto& [text, head] : cases) {
+    const KeptText result = budget.keep(text);
+    EXPECT_EQ(result.head, text.substr(0, head));
+    EXPECT_EQ(result.cut_bytes, text.size() - head);
+    kept += head;
+  }
+  // What is left of the page's budget runs out; outputs after it keep nothing.
+  const std::string large(HtmlOutputBudget::per_output, 'x');
+  while (kept + large.size() <= HtmlOutputBudget::in_all) kept += budget.keep(large).head.size();
+  EXPECT_EQ(budget.keep(large).head.size(), HtmlOutputBudget::in_all - kept);
+  EXPECT_EQ(budget.keep("more").cut_bytes, 4u);
+}
+
+TEST(HtmlReport, NamesWhatItCutOfAnOutput) {
+  const TestDescriptor loud = test_named("loud");
+  const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
+    (void)report.test_started(loud);
+    (void)report.test_finished(loud, TestOutcome::failed(), std::nullopt,
+                               std::string(HtmlOutputBudget::per_output + 1000, '<'), RunSummary{});
+  });
+  std::string head;
+  for (std::size_t i = 0; i < HtmlOutputBudget::per_output; ++i) head += "\\u003c";
+  EXPECT_NE(page.find("\"out\":\"" + head + "\",\"oc\":1000}"), std::string::npos);
+  EXPECT_NE(page.find("\"kept\":[65536,16777216]"), std::string::npos);
 }
 
 // The page's policy names its own style and script, which appear verbatim.

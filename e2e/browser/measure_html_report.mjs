@@ -1,0 +1,50 @@
+// Opens an HTML report of the runner in a cold system Chromium, RUNS times
+// (a new browser and profile each time), and prints the medians as one JSON
+// line: the time until the page is interactive, the script heap it keeps once
+// drawn (after a garbage collection), its element count, and the time the
+// table's filter takes to answer a typed word.
+//
+// Usage: node measure_html_report.mjs CHROMIUM PAGE.html [RUNS] [FILTER_WORD]
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+const [browserPath, pagePath, runsText = '5', word = '_0005'] = process.argv.slice(2);
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+async function measureOnce() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'html-report-measure-'));
+  const browser = await puppeteer.launch({executablePath: browserPath, headless: true,
+    args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+      '--disable-background-networking', '--disable-component-update', '--disable-sync',
+      '--js-flags=--expose-gc', `--user-data-dir=${profile}`]});
+  try {
+    const page = await browser.newPage();
+    await page.setViewport({width: 1280, height: 900});
+    await page.goto('file://' + path.resolve(pagePath), {waitUntil: 'load'});
+    await page.waitForSelector('body[data-ready="true"]', {timeout: 120000});
+    const interactive = await page.evaluate(() => performance.now());
+    await page.evaluate(() => window.gc());
+    const {JSHeapUsedSize: heap, Nodes: nodes} = await page.metrics();
+    // The filter's answer: from the typed word to the next frame drawn.
+    const filter = await page.evaluate((typed) => new Promise((done) => {
+      const input = document.getElementById('filter');
+      const start = performance.now();
+      input.value = typed;
+      input.dispatchEvent(new Event('input'));
+      requestAnimationFrame(() => setTimeout(() => done(performance.now() - start), 0));
+    }), word);
+    return {interactive, heap, nodes, filter};
+  } finally {
+    await browser.close();
+    fs.rmSync(profile, {recursive: true, force: true});
+  }
+}
+
+const samples = [];
+for (let run = 0; run < Number(runsText); run++) samples.push(await measureOnce());
+const pick = (key) => median(samples.map((s) => s[key]));
+console.log(JSON.stringify({page: path.basename(pagePath), bytes: fs.statSync(pagePath).size,
+  runs: samples.length, interactive_ms: Math.round(pick('interactive')),
+  heap_mb: Math.round(pick('heap') / 1e5) / 10, elements: pick('nodes'), filter_ms: Math.round(pick('filter'))}));
