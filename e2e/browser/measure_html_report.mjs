@@ -1,6 +1,8 @@
 // Opens an HTML report of the runner in a cold system Chromium, RUNS times
 // (a new browser and profile each time), and prints the medians as one JSON
-// line: the time until the page is interactive, the script heap it keeps once
+// line: the time until the page is interactive (from the start of its
+// navigation to the first frame after its script marked it ready, as the
+// page itself tells it), the script heap it keeps once
 // drawn (after a garbage collection), its element count, and the time the
 // table's filter takes to answer a typed word.
 //
@@ -22,9 +24,18 @@ async function measureOnce() {
   try {
     const page = await browser.newPage();
     await page.setViewport({width: 1280, height: 900});
+    // Watches for the ready mark from the first moment, so that the time
+    // does not include this process's polling.
+    await page.evaluateOnNewDocument(() => {
+      new MutationObserver((changes, observer) => {
+        if (!document.body || document.body.dataset.ready !== 'true') return;
+        observer.disconnect();
+        requestAnimationFrame(() => setTimeout(() => { document.documentElement.dataset.drawnAt = performance.now(); }));
+      }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready']});
+    });
     await page.goto('file://' + path.resolve(pagePath), {waitUntil: 'load'});
-    await page.waitForSelector('body[data-ready="true"]', {timeout: 120000});
-    const interactive = await page.evaluate(() => performance.now());
+    await page.waitForSelector('html[data-drawn-at]', {timeout: 120000});
+    const interactive = await page.evaluate(() => Number(document.documentElement.dataset.drawnAt));
     await page.evaluate(() => window.gc());
     const {JSHeapUsedSize: heap, Nodes: nodes} = await page.metrics();
     // The filter's answer: from the typed word to the next frame drawn.

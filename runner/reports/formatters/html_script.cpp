@@ -193,11 +193,11 @@ function drawTimeline() {
     draw.textAlign = k === 0 ? 'start' : k === 5 ? 'end' : 'center';
     draw.fillText(duration(Math.round(end * k / 5)), at, lanes * laneHeight + axisHeight / 2 + 2);
   }
-  // Marks in whole pixels, per lane, in the order of their tests' starts.
+  // Marks in whole pixels, per lane, in the order of their tests' starts:
+  // the order of the data, as a lane runs one test at a time.
   const marks = [];
   const lastInLane = [];
-  const byStart = tests.slice().sort((a, b) => a.s - b.s || a.i - b.i);
-  for (const t of byStart) {
+  for (const t of tests) {
     const left = Math.floor(x(t.s));
     const right = Math.max(Math.ceil(x(t.e)), left + (RANK[t.shown] <= RANK.flaky ? 2 : 1));
     const last = lastInLane[t.w];
@@ -352,8 +352,14 @@ function drawFailures() {
 }
 
 function drawShortLists() {
-  const slow = tests.filter((t) => t.o !== 'bench' && t.o !== 'ignored')
-    .sort((a, b) => b.time - a.time).slice(0, 10);
+  // The ten slowest in one pass: a sort of every test costs more than the page's drawing.
+  const slow = [];
+  for (const t of tests) {
+    if (t.o === 'bench' || t.o === 'ignored' || (slow.length === 10 && slow[9].time >= t.time)) continue;
+    let at = Math.min(slow.length, 9);
+    while (at > 0 && slow[at - 1].time < t.time) at--;
+    slow.splice(at, slow.length === 10 ? 1 : 0, t);
+  }
   const slowList = byId('slowest');
   const longest = slow.length ? Math.max(slow[0].time, 1) : 1;
   for (const t of slow) {
@@ -443,7 +449,6 @@ function drawTable() {
   const compareText = (a, b) => (a < b ? -1 : a > b ? 1 : 0);
   const compare = {
     name: (a, b) => compareText(a.n, b.n),
-    outcome: (a, b) => RANK[a.shown] - RANK[b.shown],
     time: (a, b) => a.time - b.time,
     attempts: (a, b) => attempts(a) - attempts(b),
     kind: (a, b) => compareText(a.k, b.k),
@@ -489,22 +494,44 @@ function drawTable() {
     space.replaceChildren(rows);
   };
   const shownCount = byId('shown-count');
+  let lowerNames = null;
   const applyFilter = () => {
     // A test matches when its name, outcome, kind or place holds the words.
-    const matches = (t) => t.n.toLowerCase().includes(words) || t.shown.includes(words) ||
-      t.k.includes(words) || place(t).toLowerCase().includes(words);
-    view.shown = words === '' ? view.order : view.order.filter((i) => matches(tests[i]));
+    // What is shared by many tests (outcome and kind words, files) is asked
+    // once; a place is joined from file and line only when the words could
+    // span both.
+    if (words !== '' && !lowerNames) lowerNames = tests.map((t) => t.n.toLowerCase());
+    const asked = new Map();
+    const holds = (text) => {
+      let answer = asked.get(text);
+      if (answer === undefined) asked.set(text, answer = text.toLowerCase().includes(words));
+      return answer;
+    };
+    const lineCouldHold = /^[0-9]+$/.test(words), spansFileAndLine = words.includes(':');
+    const placeHolds = (t) => (files[t.f] ? spansFileAndLine ? place(t).toLowerCase().includes(words) :
+      holds(files[t.f]) || (lineCouldHold && String(t.l).includes(words)) : false);
+    const matches = (i) => lowerNames[i].includes(words) || holds(tests[i].shown) || holds(tests[i].k) ||
+      placeHolds(tests[i]);
+    view.shown = words === '' ? view.order : view.order.filter(matches);
     shownCount.textContent = view.shown.length + ' of ' + tests.length;
     byId('tests').setAttribute('aria-rowcount', view.shown.length + 1);
     space.style.height = (view.shown.length * ROW_HEIGHT) + 'px';
     drawRows(true);
   };
+  // The tests in the order the run took them up; every sort starts from it
+  // and is stable, so that ties keep it.
+  const byRun = tests.map((t) => t.i).sort((a, b) => tests[a].r - tests[b].r || a - b);
   const order = () => {
     const direction = ascending ? 1 : -1;
-    const sign = compare[sortKey];
-    // Ties keep the order in which the run took the tests up.
-    view.order = tests.map((t) => t.i).sort((a, b) =>
-      direction * sign(tests[a], tests[b]) || tests[a].r - tests[b].r || a - b);
+    if (sortKey === 'outcome') {
+      // A few outcomes: one pass per outcome instead of a sort.
+      const ranks = Object.keys(RANK).sort((a, b) => direction * (RANK[a] - RANK[b]));
+      view.order = [];
+      for (const shown of ranks) for (const i of byRun) if (tests[i].shown === shown) view.order.push(i);
+    } else {
+      const sign = compare[sortKey];
+      view.order = byRun.slice().sort((a, b) => direction * sign(tests[a], tests[b]));
+    }
     headers.forEach((th) => th.setAttribute('aria-sort',
       th.dataset.key === sortKey ? (ascending ? 'ascending' : 'descending') : 'none'));
     scroller.scrollTop = 0;
