@@ -305,7 +305,7 @@ function outputBlock(body, text, cut) {
   if (cut) {
     body.append(element('div', 'cut', '\u2026 ' + decimalSize(cut) + ' more, not kept in this page (it keeps ' +
       binarySize(facts.kept[0]) + ' of each output and ' + binarySize(facts.kept[1]) +
-      ' in all); the run\u2019s JSON stream holds all of it'));
+      ' in all); the console report and the JSON stream show it whole'));
   }
 }
 function fillFailure(box, t) {
