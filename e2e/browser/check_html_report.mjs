@@ -68,40 +68,55 @@ try {
   // The page's data, and the table as a person scrolling through it sees it:
   // every shown row once, in order (the table lays out only the rows in view).
   const data = await page.evaluate(() => JSON.parse(document.getElementById('run-data').textContent));
-  const displayed = () => page.evaluate(async () => {
+  const rowsAt = (scrollTops) => page.evaluate(async (tops) => {
     const scroller = document.getElementById('rows');
     const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
     const seen = new Map();
     let most = 0;
-    for (let top = 0; ; top += scroller.clientHeight + 300) {
-      scroller.scrollTop = top;
+    for (let step = 0; ; step++) {
+      scroller.scrollTop = tops ? tops[step] * scroller.scrollHeight : step * (scroller.clientHeight + 300);
       await frame();
       const rows = scroller.querySelectorAll('.row');
       most = Math.max(most, rows.length);
       for (const row of rows) {
         seen.set(Number(row.getAttribute('aria-rowindex')), {i: Number(row.dataset.i),
           name: row.querySelector('.name').textContent, outcome: row.children[1].textContent,
-          reason: row.querySelector('.reason') ? row.querySelector('.reason').textContent : undefined});
+          reason: row.querySelector('.reason') ? row.querySelector('.reason').textContent : undefined,
+          ownProcess: row.querySelector('.tag') !== null});
       }
-      if (scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight) break;
+      const last = tops ? step === tops.length - 1 : scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight;
+      if (last) break;
     }
     scroller.scrollTop = 0;
     await frame();
-    const indexes = [...seen.keys()].sort((a, b) => a - b);
-    return {rows: indexes.map((k) => seen.get(k)), indexes: indexes, most: most,
-      shown: scroller.view.shown.length, height: scroller.scrollHeight, inView: scroller.clientHeight};
-  });
-  const tableRows = async () => {
-    const table = await displayed();
-    assert.equal(table.rows.length, table.shown, 'every shown row once');
-    assert.ok(table.indexes.every((k, n) => k === n + 2), 'rows in unbroken order');
-    if (table.shown) assert.equal(table.height, Math.max(table.shown * 30, table.inView), 'true scroll height');
+    return {rows: [...seen.entries()].sort((a, b) => a[0] - b[0]), most: most, model: scroller.view.shown,
+      height: scroller.scrollHeight, inView: scroller.clientHeight};
+  }, scrollTops);
+  // Every row seen at the scroll positions is the model's row at its place,
+  // and the space is as tall as every shown row.
+  const checkTable = (table) => {
+    for (const [index, row] of table.rows) assert.equal(row.i, table.model[index - 2], `row ${index} as the model has it`);
+    if (table.model.length) {
+      assert.equal(table.height, Math.max(table.model.length * 30, table.inView), 'true scroll height');
+    }
     assert.ok(table.most <= Math.ceil(table.inView / 30) + 26, `only the rows in view are laid out (${table.most})`);
-    return table.rows;
+  };
+  // The whole table, scrolled through from top to bottom.
+  const scrolledThrough = async () => {
+    const table = await rowsAt(null);
+    checkTable(table);
+    assert.equal(table.rows.length, table.model.length, 'every shown row once');
+    return table.rows.map(([, row]) => row);
+  };
+  // The table's model, with the rows at its top, middle and bottom as they show.
+  const tableRows = async () => {
+    const table = await rowsAt([0, 0.5, 1]);
+    checkTable(table);
+    return table.model.map((i) => ({i: i}));
   };
 
   // Every test once in the table and on the timeline.
-  const rows = await tableRows();
+  const rows = await scrolledThrough();
   assert.deepEqual(sorted(rows.map((r) => r.name)), sorted(finished.map((e) => visible(e.name))), 'table rows');
   const rowIndexes = rows.map((r) => r.i);
   const timeline = await page.$eval('#timeline canvas', (canvas) => {
@@ -153,13 +168,15 @@ try {
     'off (tests run in this process)');
 
   // Failures first, each outcome in the order the run took its tests up;
-  // ignored tests show their reasons.
+  // ignored tests show their reasons, and tests in a process of their own
+  // (in a run of threads) say so.
   const rank = {failed: 0, timeout: 1, flaky: 2, ok: 3, bench: 4, ignored: 5};
   assert.ok(rows.every((r, n) => n === 0 || rank[rows[n - 1].outcome] < rank[r.outcome] ||
     (rows[n - 1].outcome === r.outcome && data.tests[rows[n - 1].i].r < data.tests[r.i].r)), 'outcome, then run order');
   for (const row of rows) {
     const reason = data.tests[row.i].o === 'ignored' ? data.tests[row.i].m : undefined;
     assert.equal(row.reason, reason === undefined ? undefined : visible(reason), 'ignored reason shown');
+    assert.equal(row.ownProcess, !data.facts.isolation && data.tests[row.i].p === 1, 'own process shown');
   }
   // Sorted by name and by time both ways.
   await page.click('#tests [data-key="name"]');

@@ -2,15 +2,16 @@
 # Writes the HTML report of the showcase, of the fault fixture (in isolation
 # with a crash, a timeout and a flaky test; and in one process ended by a
 # crash) and of the hostile-names fixture, each with the JSON event stream of
-# the same run, and checks every page in the system Chromium and Firefox.
+# the same run, and of four thousand tests in one thread with a few failures
+# among them, and checks every page in the system Chromium and Firefox.
 # Screenshots are left in OUT_DIR for a person to look at.
 #
-# Usage: check_html_reports.sh OUT_DIR SHOWCASE FAULTS HOSTILE [EMULATOR...]
+# Usage: check_html_reports.sh OUT_DIR SHOWCASE FAULTS HOSTILE CROWDED [EMULATOR...]
 #   EMULATOR: the command that starts the programs: Wine's wrapper for the
 #   Windows build, whose programs then see this machine's / as drive Z:.
 set -euo pipefail
-out=$1 showcase=$2 faults=$3 hostile=$4
-shift 4
+out=$1 showcase=$2 faults=$3 hostile=$4 crowded=$5
+shift 5
 emulator=("$@")
 prefix=""
 if [[ ${#emulator[@]} -gt 0 ]]; then prefix="Z:"; fi
@@ -25,7 +26,7 @@ fi
 # The pinned Node packages, installed from the lock file once per lock.
 node_dir=$out/node
 mkdir -p "$node_dir"
-cp "$here/package.json" "$here/package-lock.json" "$here/check_html_report.mjs" "$node_dir/"
+cp "$here/package.json" "$here/package-lock.json" "$here/"*.mjs "$node_dir/"
 if ! cmp -s "$node_dir/package-lock.json" "$node_dir/node_modules/.itest-installed-lock"; then
   (cd "$node_dir" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
   cp "$node_dir/package-lock.json" "$node_dir/node_modules/.itest-installed-lock"
@@ -53,8 +54,9 @@ FAULTS_STATE_DIR=$prefix$work ITEST_ISOLATION=process ITEST_TEST_TIMEOUT=1 ITEST
 report faults-crashed "$faults" --test-threads 1 crash::segfault pass::plain
 report hostile "$hostile" --test-threads 2
 report hostile-bench "$hostile" --bench
+report crowded "$crowded" --test-threads 1
 
-for name in showcase faults-isolated faults-crashed hostile hostile-bench; do
+for name in showcase faults-isolated faults-crashed hostile hostile-bench crowded; do
   node "$node_dir/check_html_report.mjs" "$chromium" "$work/$name.html" "$work/$name.jsonl" \
     "$out/$name.png" --measure
   node "$node_dir/check_html_report.mjs" "$firefox" "$work/$name.html" "$work/$name.jsonl" \

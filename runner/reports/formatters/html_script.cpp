@@ -54,6 +54,8 @@ const binarySize = (bytes) => size(bytes, 1024, ['bytes', 'KiB', 'MiB', 'GiB']);
 // What each test shows: its outcome word (a test that passed on a rerun is
 // flaky), its time and its place in the source.
 const RANK = {failed: 0, timeout: 1, flaky: 2, ok: 3, bench: 4, ignored: 5};
+// Outcomes no number of other tests may hide on the timeline.
+const needsNotice = (shown) => RANK[shown] <= RANK.flaky;
 for (let i = 0; i < tests.length; i++) {
   const t = tests[i];
   t.i = i;
@@ -199,7 +201,7 @@ function drawTimeline() {
   const lastInLane = [];
   for (const t of tests) {
     const left = Math.floor(x(t.s));
-    const right = Math.max(Math.ceil(x(t.e)), left + (RANK[t.shown] <= RANK.flaky ? 2 : 1));
+    const right = Math.max(Math.ceil(x(t.e)), left + (needsNotice(t.shown) ? 2 : 1));
     const last = lastInLane[t.w];
     if (last && last.shown === t.shown && left <= last.right && attempts(t) === 1 && !last.retried) {
       last.right = Math.max(last.right, right);
@@ -239,8 +241,7 @@ function drawTimeline() {
       draw.fillRect(mark.left, mark.top, Math.floor((mark.right - mark.left) * (n - 1) / n), barHeight);
     }
   };
-  const needsNotice = (mark) => RANK[mark.shown] <= RANK.flaky;
-  marks.filter((mark) => !needsNotice(mark)).forEach(drawMark);
+  marks.filter((mark) => !needsNotice(mark.shown)).forEach(drawMark);
   if (facts.thresholds) {
     // A frame around each test that reached a report time, outside its bar
     // and under the failures' marks.
@@ -253,7 +254,7 @@ function drawTimeline() {
       draw.strokeRect(left - 1, t.w * laneHeight + pad - 1, right - left + 2, barHeight + 2);
     }
   }
-  marks.filter(needsNotice).forEach(drawMark);
+  marks.filter((mark) => needsNotice(mark.shown)).forEach(drawMark);
   canvas.marks = marks;
   host.append(canvas);
 
@@ -476,6 +477,7 @@ function drawTable() {
     name.title = visible(t.n) + (t.o === 'ignored' && t.m ? '\n' + visible(t.m) : '');
     name.append(element('span', 'name', t.n));
     if (t.o === 'ignored' && t.m) name.append(element('span', 'reason', t.m));
+    if (t.p === 1 && !facts.isolation) name.append(element('span', 'tag', 'own process'));
     cell('').append(element('span', 'pill o-' + t.shown, t.shown));
     cell('num', t.o === 'ignored' ? '' : duration(t.time));
     cell('num', attempts(t));

@@ -67,7 +67,8 @@ height:30px;padding:5px 8px;line-height:19px;border-bottom:1px solid var(--line)
 #rows{position:relative;max-height:70vh;overflow-y:auto;overflow-x:hidden}
 #rows .space{position:relative}
 #rows .row{position:absolute;left:0;right:0}
-.reason{color:var(--muted);margin-left:10px;font-family:system-ui,sans-serif}
+.reason,.tag{color:var(--muted);margin-left:10px;font-family:system-ui,sans-serif}
+.tag{padding:0 6px;border:1px solid var(--line);border-radius:999px;font-size:11.5px}
 .row.head{font-weight:600;border-bottom:2px solid var(--line);user-select:none}
 .row.head>div{cursor:pointer;overflow:visible}
 .row.head>[aria-sort=ascending]::after{content:" \25B2";color:var(--muted)}
