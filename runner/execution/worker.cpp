@@ -38,7 +38,8 @@ TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, c
     if (children != nullptr) return children->run(index, number, test);
     return run_worker_body(settings, index, test, capture);
   };
-  const std::uint32_t retries = test.retries.value_or(settings.retries);
+  const std::uint32_t retries =
+      settings.reruns == Reruns::LeftToCaller ? 0 : test.retries.value_or(settings.retries);
   // The common case without reruns stays a plain call.
   if (retries == 0) return attempt(1);
   return run_with_retries(retries, attempt);

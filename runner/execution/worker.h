@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,13 +25,18 @@ struct WorkerHandle {
   std::shared_ptr<CaptureBuffer> live_output;
 };
 
+// Whether a worker reruns a failed test, or runs one attempt that someone else reruns (the
+// child process of an isolated test: each rerun is a child of its own).
+enum class Reruns : std::uint8_t { AsConfigured, LeftToCaller };
+
 // What a worker reads of the options: small enough to copy into every
 // worker, which may outlive the run after a fail-fast stop.
 struct WorkerSettings {
   bool no_capture = false;
   std::optional<ReportThresholds> report_thresholds;
-  // Reruns of a failed test.
+  // Reruns of a failed test, unless the test sets its own.
   std::uint32_t retries = 0;
+  Reruns reruns = Reruns::AsConfigured;
   // Set when every attempt runs in a child process of this program.
   std::shared_ptr<const AttemptRunner> isolation;
   // Otherwise, for the tests that ask for a child process of their own.
@@ -42,7 +48,10 @@ struct WorkerSettings {
   bool alternate_signal_stack = false;
 
   static WorkerSettings from(const RunOptions& options) {
-    return {options.no_capture, options.report_thresholds, 0, nullptr, nullptr, false, false};
+    WorkerSettings settings;
+    settings.no_capture = options.no_capture;
+    settings.report_thresholds = options.report_thresholds;
+    return settings;
   }
 };
 

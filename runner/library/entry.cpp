@@ -156,8 +156,10 @@ Ending list(const RunOptions& options, std::span<const TestDescriptor> tests) {
 // The one test of an isolated run's child, on a worker thread named after it.
 TestCompletion run_one_test(const RunOptions& options, const TestDescriptor& test) {
   auto queue = std::make_shared<CompletionQueue>();
-  std::optional<WorkerHandle> worker =
-      launch_test(options, WorkerSettings::from(options), false, 0, test, queue);
+  // The parent reruns a failed test in a child of its own.
+  WorkerSettings settings = WorkerSettings::from(options);
+  settings.reruns = Reruns::LeftToCaller;
+  std::optional<WorkerHandle> worker = launch_test(options, settings, false, 0, test, queue);
   TestCompletion completion = *queue->pop_until(std::nullopt);
   join_worker(worker, completion);
   return completion;
