@@ -17,6 +17,7 @@
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
 #include "runner/core/panic.h"
+#include "runner/core/setting_message.h"
 #include "runner/execution/completion_queue.h"
 #include "runner/execution/worker.h"
 #include "runner/library/execute_run.h"
@@ -209,6 +210,8 @@ Ending run_program(std::span<const TestDescriptor* const> tests,
   platform::end_cleanly_on_interrupt(std::move(last_words));
   try {
     return dispatch(tests, child, streams);
+  } catch (const SettingRefused& refused) {
+    return Ending::failure(refused.message());
   } catch (...) {
     // A fatal runner error: the main thread's panic report, then status 101.
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
