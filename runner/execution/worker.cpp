@@ -17,6 +17,7 @@ namespace runner {
 namespace {
 
 thread_local std::vector<std::function<void()>>* exit_actions = nullptr;
+std::atomic<bool> abandoned_workers{false};
 
 TestResult call_run_function(const TestDescriptor& test) {
   if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run);
@@ -111,6 +112,11 @@ void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion
 
 void abandon_worker(WorkerHandle worker) {
   worker.thread.detach();
+  abandoned_workers.store(true);
+}
+
+bool workers_left_behind() {
+  return abandoned_workers.load();
 }
 
 void at_worker_exit(std::function<void()> action) {

@@ -74,6 +74,10 @@ void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion
 // ends right after, without waiting for it. The worker owns all it uses.
 void abandon_worker(WorkerHandle worker);
 
+// Whether a worker was left behind in this process: the process must then end without tearing
+// down what the worker may still use.
+bool workers_left_behind();
+
 // Registers work to run on the calling test's worker thread after its
 // completion has been sent (for example a check of background threads).
 // A panic there fails a test that had passed.

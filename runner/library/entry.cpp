@@ -44,42 +44,39 @@ struct Ending {
   static Ending failure(std::string error = {}) { return {false, std::move(error)}; }
 };
 
-// Every way out ends the children and removes the temporary directories that the run made,
-// including those of workers that fail-fast or an output error left behind.
-[[noreturn]] void exit_with_failure() {
-  platform::end_all_children_and_remove_temp_dirs();
+// Ends the process at once with the status, its output flushed, without running the static
+// destructors that workers left behind by fail-fast, a time limit or an output error could be
+// using.
+[[noreturn]] void exit_at_once(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  // Workers abandoned by fail-fast may still run: end without running the
-  // static destructors they could be using.
-  std::_Exit(kFailureExitStatus);
+  std::_Exit(status);
 }
 
 // The status is the signal; the line goes to standard output when standard error is closed.
-[[noreturn]] void fail_with_error_line(const std::string& message) {
+void write_error_line(const std::string& message) {
   const std::string line = "error: " + message + "\n";
   if (platform::standard_error().write(line)) (void)platform::standard_output().write(line);
-  exit_with_failure();
 }
 
 // The standard streams' routing into each test's capture, and the terminate hook, for a run with
-// capture. Kept until the process ends: workers that fail-fast or an output error left behind
-// may still write through them.
+// capture. Kept until the entry returns, or until the process ends when workers were left behind:
+// they may still write through them.
 struct CapturedStreams {
   std::optional<CaptureRouting> routing;
   std::optional<TerminateHook> hook;
 };
 
-// Called once the run's objects are gone: the report files are completed or removed and the
-// premature-exit file is removed.
-void end_program(const Ending& ending) {
-  if (ending.success) {
-    platform::end_all_children_and_remove_temp_dirs();
-    return;
-  }
-  if (!ending.error.empty()) fail_with_error_line(ending.error);
-  exit_with_failure();
+// Called once the run's objects are gone (the report files are completed or removed and the
+// premature-exit file is removed): every way out ends the children and removes the temporary
+// directories that the run made. Returns the exit status, unless workers are still running.
+int end_program(const Ending& ending) {
+  if (!ending.error.empty()) write_error_line(ending.error);
+  platform::end_all_children_and_remove_temp_dirs();
+  if (ending.success) return 0;
+  if (workers_left_behind()) exit_at_once(kFailureExitStatus);
+  return kFailureExitStatus;
 }
 
 std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* const> tests) {
@@ -221,17 +218,22 @@ Ending run_program(std::span<const TestDescriptor* const> tests,
 
 }  // namespace
 
-void run_registered_tests(std::span<const TestDescriptor* const> tests) {
+int run_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
   platform::adopt_orphaned_descendants();
   std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
-  if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
+  if (child && !child->set_up_by_parent)
+    return end_program(Ending::failure(request_not_from_parent_message()));
   // While no thread of the runner exists yet: a child forked by the server goes on from here.
   if (!child) child = start_isolation_server(tests, process_environment());
   CapturedStreams streams;
-  end_program(run_program(tests, child, streams));
+  return end_program(run_program(tests, child, streams));
+}
+
+void run_registered_tests(std::span<const TestDescriptor* const> tests) {
+  if (const int status = run_tests(tests); status != 0) exit_at_once(status);
 }
 
 }  // namespace runner
