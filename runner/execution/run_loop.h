@@ -3,7 +3,6 @@
 // hands it on to the run's observers.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "runner/core/run_observer.h"
 #include "runner/core/running_tests.h"
 #include "runner/execution/deadline_queue.h"
+#include "runner/execution/outcome.h"
 #include "runner/execution/run_loop_settings.h"
 #include "runner/execution/worker.h"
 
@@ -26,12 +26,6 @@ IoError each_observer(std::span<RunObserver* const> observers, Call call) {
     if (IoError error = call(*observer)) return error;
   }
   return {};
-}
-
-// Kept for as long as the reports may show it.
-inline std::string_view kept_skip_reason(std::string reason) {
-  static std::deque<std::string> reasons;  // grows without moving its elements
-  return reasons.emplace_back(std::move(reason));
 }
 
 // One run in progress: its observers, the records and the queue the workers
@@ -118,15 +112,11 @@ class RunLoop {
     if (worker) abandon_worker(std::move(*worker));
     std::optional<Duration> exec_time;
     if (options_.report_thresholds) exec_time = *time_limit_;
-    return {index, test, TestOutcome::ended_at_time_limit(time_limit_message_), exec_time, std::move(output)};
+    return {index, test, judge_left_at_time_limit(time_limit_message_), exec_time, std::move(output)};
   }
 
   // Hands the result to every observer, then counts it.
   IoError finish(TestCompletion completion) {
-    // A test that skipped itself shows its reason where an ignored test shows its own.
-    if (completion.outcome.kind == TestOutcome::Kind::Ignored && !completion.outcome.message.empty()) {
-      completion.descriptor.ignore_message = kept_skip_reason(completion.outcome.message);
-    }
     if (IoError error = each_observer(
             [&](RunObserver& observer) { return observer.test_finished(completion, summary_); })) {
       return error;

@@ -36,7 +36,7 @@ TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, c
   const AttemptRunner* children = settings.isolation.get();
   if (children == nullptr && wants_own_process(test)) children = settings.isolation_on_request.get();
   const auto attempt = [&](std::uint32_t number) {
-    if (children != nullptr) return children->run(index, number, test);
+    if (children != nullptr) return judge_child_attempt(index, test, children->run(index, number, test));
     return run_worker_body(settings, index, test, capture);
   };
   const std::uint32_t retries =
@@ -64,7 +64,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
                                         bool force_ignore, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue) {
   if (force_ignore || test.ignore) {
-    queue->push(TestCompletion{index, test, TestOutcome::ignored(), std::nullopt, {}});
+    queue->push(TestCompletion{index, test, judge_not_run(test), std::nullopt, {}});
     return std::nullopt;
   }
   // Measured on the calling thread, unless a child process measures it.
@@ -105,9 +105,7 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
 void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion) {
   if (!worker) return;
   worker->thread.join();
-  if (worker->failed_after_completion->load() && completion.outcome.kind == TestOutcome::Kind::Ok) {
-    completion.outcome = TestOutcome::failed_with_message("panicked after reporting success");
-  }
+  if (worker->failed_after_completion->load()) judge_worker_failure_after_completion(completion.outcome);
 }
 
 void abandon_worker(WorkerHandle worker) {

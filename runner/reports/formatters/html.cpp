@@ -60,14 +60,12 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   }
   record.name = test.name;
   record.outcome = outcome.kind;
-  record.timed_out = outcome.timed_out;
   record.kind = test.kind;
   record.source_path = test.source_path;
   record.line = test.start_line;
   record.exec_time = exec_time;
-  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) record.message = outcome.message;
-  if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message)
-    record.message = *test.ignore_message;
+  if (outcome.has_failure_message()) record.message = outcome.message;
+  if (outcome.kind == TestOutcome::Kind::Ignored) record.message = outcome.message;
   if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = captured;
   if (outcome.reruns) {
     record.attempts = outcome.reruns->attempts;

@@ -17,7 +17,8 @@ std::string_view outcome_word(TestOutcome::Kind kind) {
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage: return "failed";
     case TestOutcome::Kind::Ignored: return "ignored";
-    case TestOutcome::Kind::TimeLimitExceeded: return "timeout";
+    case TestOutcome::Kind::OverCriticalTime:
+    case TestOutcome::Kind::TimedOut: return "timeout";
     case TestOutcome::Kind::Measured: return "bench";
   }
   return "failed";
@@ -169,7 +170,7 @@ void write_summary(JsonWriter& json, const RunSummary& summary) {
 void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_index) {
   json.nested('{');
   json.member("n", test.name)
-      .word("o", test.timed_out ? "timeout" : outcome_word(test.outcome))
+      .word("o", outcome_word(test.outcome))
       .word("k", test_kind_word(test.kind))
       .count("f", file_index)
       .count("l", test.line)

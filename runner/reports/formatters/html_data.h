@@ -31,7 +31,6 @@ struct HtmlRunFacts {
 struct HtmlTestRecord {
   std::string name;
   TestOutcome::Kind outcome = TestOutcome::Kind::Ok;
-  bool timed_out = false;  // ended at its time limit: shown as a timeout
   TestKind kind = TestKind::Unknown;
   std::string source_path;
   std::uint64_t line = 0;

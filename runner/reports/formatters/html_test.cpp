@@ -93,8 +93,8 @@ TEST(HtmlReport, ReportsRerunsTimeoutsAndBenchmarks) {
     (void)report.test_finished(bench, TestOutcome::measured({SampleSummary{0, 1.5, 4, 2}, 12, {4, 1.5, 2}}),
                                std::nullopt, "", before);
     (void)report.test_started(slow);
-    (void)report.test_finished(slow, TestOutcome::ended_at_time_limit("test timed out after 1 s"),
-                               std::nullopt, "", before);
+    (void)report.test_finished(slow, TestOutcome::timed_out("test timed out after 1 s"), std::nullopt, "",
+                               before);
   });
   // A test ended at its time limit is a failure shown as a timeout.
   EXPECT_NE(page.find(R"({"n":"slow","o":"timeout",)"), std::string::npos);
