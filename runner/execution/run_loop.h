@@ -66,7 +66,7 @@ class RunLoop {
   IoError run_benchmarks(std::span<const TestDescriptor> benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
       if (IoError error = started(first_index + i, benchmarks[i])) return error;
-      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], false);
+      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], Launch::AsRecorded);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
@@ -74,7 +74,7 @@ class RunLoop {
     return {};
   }
 
-  bool force_ignore() const { return !options_.tests_enabled; }
+  Launch plain_test_launch() const { return options_.tests_enabled ? Launch::AsRecorded : Launch::Ignored; }
   bool stops_run(const TestCompletion& completion) const {
     return options_.fail_fast && completion.outcome.is_failure();
   }
@@ -88,8 +88,8 @@ class RunLoop {
     return each_observer([&](RunObserver& observer) { return observer.test_started(index, test, summary_); });
   }
 
-  std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, bool ignore) {
-    return launch_test(options_, worker_settings_, ignore, index, test, queue_);
+  std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, Launch mode) {
+    return launch_test(options_, worker_settings_, mode, index, test, queue_);
   }
 
   // A test in a child process of its own is ended by its own limit there.
@@ -129,7 +129,7 @@ class RunLoop {
     for (std::size_t index = 0; index < tests.size(); ++index) {
       if (IoError error = started(index, tests[index])) return error;
       const auto limit = time_limit_from_now(tests[index]);
-      std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
+      std::optional<WorkerHandle> worker = launch(index, tests[index], plain_test_launch());
       std::optional<TestCompletion> arrived = clock_.wait(*queue_, limit);
       if (!arrived) {
         stopped = true;
@@ -186,7 +186,7 @@ class RunLoop {
                 DeadlineQueue& deadlines) {
     const auto now = clock_.now();
     if (IoError error = started(index, tests[index])) return error;
-    running.emplace(index, launch(index, tests[index], force_ignore()));
+    running.emplace(index, launch(index, tests[index], plain_test_launch()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
     if (watched_for_time_limit(tests[index]))
       deadlines.add({now + *time_limit_, Deadline::Kind::TimeLimit, index});

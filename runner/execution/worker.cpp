@@ -61,9 +61,9 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
 }
 
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
-                                        bool force_ignore, std::size_t index, const TestDescriptor& test,
+                                        Launch launch, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue) {
-  if (force_ignore || test.ignore) {
+  if (launch == Launch::Ignored || test.ignore) {
     queue->push(TestCompletion{index, test, judge_not_run(test), std::nullopt, {}});
     return std::nullopt;
   }

@@ -60,10 +60,14 @@ struct WorkerSettings {
 TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
                                CaptureBuffer* capture);
 
+// Whether a launched test runs as its record says, or is reported ignored because the run runs
+// no tests (benchmark mode without --test).
+enum class Launch : std::uint8_t { AsRecorded, Ignored };
+
 // Starts every attempt of a test (in child processes when the settings say so)
 // on a worker thread; the completion goes to `queue`.
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
-                                        bool force_ignore, std::size_t index, const TestDescriptor& test,
+                                        Launch launch, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue);
 
 // Waits for the worker to end and corrects the outcome of a test that passed

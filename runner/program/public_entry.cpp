@@ -8,8 +8,8 @@
 #include "itest/run.h"
 #include "platform/output_stream.h"
 #include "runner/core/exit_status.h"
-#include "runner/library/entry.h"
 #include "runner/library/registry.h"
+#include "runner/program/entry.h"
 
 namespace itest {
 namespace {
