@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "runner/core/descriptor.h"
-#include "runner/library/entry.h"
+#include "runner/program/entry.h"
 
 extern const runner::TestDescriptor tests_0[1000], tests_1[1000], tests_2[1000], tests_3[1000], tests_4[1000],
     tests_5[1000], tests_6[1000], tests_7[1000], tests_8[1000], tests_9[1000];

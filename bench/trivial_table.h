@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/library/entry.h"
+#include "runner/program/entry.h"
 
 namespace bench {
 

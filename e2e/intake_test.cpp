@@ -695,9 +695,12 @@ TEST_F(IntakeSuite, DeadlineOutsideAMillisecondToADayFailsEveryScenario) {
   }
 }
 
-TEST_F(IntakeSuite, TinyStackSizeGetsTheFloor) {
+TEST_F(IntakeSuite, AStackSizeBelowTheFloorIsRefused) {
   const SuiteRun run = run_suite({{"ITEST_BIN_EXE_pellix", kPellix}, {"ITEST_STACK_SIZE", "1"}});
-  EXPECT_EQ(run.result.exit_code, 0u) << run.out();
+  EXPECT_EQ(run.result.exit_code, 101u) << run.out();
+  EXPECT_NE(run.result.stderr_bytes.find("error: the setting ITEST_STACK_SIZE has the value `1`"),
+            std::string::npos)
+      << run.result.stderr_bytes;
 }
 
 #ifndef _WIN32

@@ -11,11 +11,16 @@ add_executable(registered_without_library ${REGISTERED_SOURCES})
 target_link_libraries(registered_without_library PRIVATE itest::main)
 add_executable(registered_twice fixtures/registered/duplicate_first.cpp fixtures/registered/duplicate_second.cpp)
 target_link_libraries(registered_twice PRIVATE itest::main)
+# The same tests under a `main` that goes on after the run.
+add_executable(registered_own_main ${REGISTERED_SOURCES} fixtures/registered/own_main.cpp)
+target_link_libraries(registered_own_main PRIVATE itest::runner)
 
 itest_target_path(REGISTERED_FOR_TARGET "$<TARGET_FILE:registered>")
 itest_target_path(REGISTERED_TWICE_FOR_TARGET "$<TARGET_FILE:registered_twice>")
+itest_target_path(REGISTERED_OWN_MAIN_FOR_TARGET "$<TARGET_FILE:registered_own_main>")
 itest_add_gtest(registration_test SOURCES registration_test.cpp LIBS itest_platform LABELS e2e)
 target_compile_definitions(registration_test PRIVATE
   "REGISTERED_PATH=\"${REGISTERED_FOR_TARGET}\""
-  "REGISTERED_TWICE_PATH=\"${REGISTERED_TWICE_FOR_TARGET}\"")
-add_dependencies(registration_test registered registered_twice)
+  "REGISTERED_TWICE_PATH=\"${REGISTERED_TWICE_FOR_TARGET}\""
+  "REGISTERED_OWN_MAIN_PATH=\"${REGISTERED_OWN_MAIN_FOR_TARGET}\"")
+add_dependencies(registration_test registered registered_twice registered_own_main)

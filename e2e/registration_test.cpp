@@ -131,6 +131,26 @@ TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
   }
 }
 
+// itest::run returns the status, so that a `main` of its own goes on after the run, failed or not.
+TEST(Registration, CodeAfterTheRunInMainRunsWithItsStatus) {
+  struct Case {
+    std::vector<std::string> args;
+    unsigned status;
+  };
+  const Case cases[] = {
+      {{"--exact", "arith::adds"}, 0},
+      {{"--exact", "fails::shows_both_values"}, 101},
+      {{"--list"}, 0},
+      {{"--no-such-option"}, 101},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_program(REGISTERED_OWN_MAIN_PATH, c.args);
+    EXPECT_EQ(result.exit_code, c.status) << c.args.front();
+    const std::string tear_down = "global tear-down after the run, status " + std::to_string(c.status) + "\n";
+    EXPECT_TRUE(result.stdout_bytes.ends_with(tear_down)) << c.args.front() << "\n" << result.stdout_bytes;
+  }
+}
+
 TEST(Registration, ThreadsStartedThroughTheRunnerPrintIntoTheTestsCapture) {
   const auto result = run_program(REGISTERED_PATH, {"--exact", "output::from_a_thread", "--show-output"});
   EXPECT_EQ(result.exit_code, 0u);

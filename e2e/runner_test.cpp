@@ -71,7 +71,11 @@ TEST(ExitStatus, FollowsHowTheProcessEnded) {
       {{"--help"}, {}, 0, "Usage: ", ""},
       {{"--list", "pass::plain"}, {{"ITEST_TEST_THREADS", "abc"}}, 0, "pass::plain: test\n", ""},
       {{"--bogus"}, {}, 101, "", "error: Unrecognized option: 'bogus'\n"},
-      {{"pass::plain"}, {{"ITEST_TEST_THREADS", "0"}}, 101, "", "thread 'main' (1) panicked at "},
+      {{"pass::plain"},
+       {{"ITEST_TEST_THREADS", "0"}},
+       101,
+       "",
+       "error: the setting ITEST_TEST_THREADS has the value `0`; it should be a positive integer\n"},
       {{"pass::plain", "--test-threads", "2"}, {{"ITEST_TEST_THREADS", "0"}}, 0, "\nrunning 1 test\n", ""},
       {{"nothing-matches"}, {}, 0, "\nrunning 0 tests\n", ""},
   };
@@ -90,6 +94,36 @@ TEST(ExitStatus, FollowsHowTheProcessEnded) {
       EXPECT_NE(result.stderr_bytes.find(c.stderr_text), std::string::npos) << label << "\n"
                                                                             << result.stderr_bytes;
     }
+  }
+}
+
+// A number setting that cannot be used stops the program before the run with one `error:` line.
+TEST(ExitStatus, ABadNumberSettingIsOneErrorLine) {
+  struct Case {
+    std::vector<std::string> args;
+    Env env;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {{"pass::plain"},
+       {{"ITEST_TEST_THREADS", "many"}},
+       "the setting ITEST_TEST_THREADS has the value `many`; it should be a positive integer"},
+      {{"pass::plain"},
+       {{"ITEST_STACK_SIZE", "1024"}},
+       "the setting ITEST_STACK_SIZE has the value `1024`; it should be 0 (the system's default) or a number "
+       "of bytes from 262144 (256 KiB) to 1073741824 (1 GiB)"},
+      {{"-Zunstable-options", "pass::plain"},
+       {{"ITEST_UNSTABLE", "1"}, {"ITEST_SHUFFLE_SEED", "seven"}},
+       "the setting ITEST_SHUFFLE_SEED has the value `seven`; it should be a number"},
+      {{"-Zunstable-options", "--report-time", "pass::plain"},
+       {{"ITEST_UNSTABLE", "1"}, {"ITEST_UNIT_TIME", "5"}},
+       "Duration variable ITEST_UNIT_TIME expected to have 2 numbers separated by comma, but got 5"},
+  };
+  for (const Case& c : cases) {
+    const auto result = run_program(kShowcase, c.args, c.env);
+    EXPECT_EQ(result.exit_code, 101u) << c.error;
+    EXPECT_EQ(result.stdout_bytes, "") << c.error;
+    EXPECT_EQ(result.stderr_bytes, "error: " + c.error + "\n");
   }
 }
 

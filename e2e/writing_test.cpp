@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "e2e/run_program.h"
+#include "platform/temp_dir.h"
 
 namespace {
 
+using e2e::Env;
 using e2e::run_program;
 
 // Whether `parts` occur in `text` one after another, in this order.
@@ -187,6 +191,37 @@ TEST(Writing, PerTestSettingsOverrideTheRunsAndAreListedForDiscovery) {
       run_program(WRITING_TESTS_PATH, {"-Zunstable-options", "--format", "json", "--list", "limits::"},
                   {{"ITEST_UNSTABLE", "1"}});
   EXPECT_EQ(plain.stdout_bytes.find("timeout"), std::string::npos) << plain.stdout_bytes;
+}
+
+// A rerun, asked by the test or by the setting, starts afresh: in a child of its own under
+// isolation, with the body as registered on a thread; passing, it is reported flaky.
+TEST(Writing, ARerunHasAFreshProcessOrBodyAndIsFlaky) {
+  struct Case {
+    const char* test;
+    Env settings;
+    const char* attempts;  // what each attempt saw: attempts in its process, calls of its body
+  };
+  const Case cases[] = {
+      {"reruns::own_attribute", {{"ITEST_ISOLATION", "process"}}, "1 1\n1 1\n"},
+      {"reruns::own_attribute", {{"ITEST_ISOLATION", "thread"}}, "1 1\n2 1\n"},
+      {"reruns::from_setting", {{"ITEST_ISOLATION", "process"}, {"ITEST_RETRIES", "1"}}, "1 1\n1 1\n"},
+      {"reruns::from_setting", {{"ITEST_ISOLATION", "thread"}, {"ITEST_RETRIES", "1"}}, "1 1\n2 1\n"},
+  };
+  for (const Case& c : cases) {
+    auto state = std::move(platform::create_temp_dir().value());
+    Env settings = c.settings;
+    settings.emplace_back("WRITING_STATE_DIR", state.path());
+    const auto run = run_program(WRITING_TESTS_PATH, {"--exact", c.test}, settings);
+    const std::string where = std::string(c.test) + " " + c.settings.front().second;
+    EXPECT_EQ(run.exit_code, 0u) << where << "\n" << run.stdout_bytes;
+    EXPECT_NE(run.stdout_bytes.find(std::string("test ") + c.test + " ... ok (flaky, passed on attempt 2)\n"),
+              std::string::npos)
+        << where << "\n"
+        << run.stdout_bytes;
+    const std::string file = std::string(state.path()) + "/" + (std::string(c.test).substr(8));
+    std::ifstream in(file);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.attempts) << where;
+  }
 }
 
 TEST(Writing, ACrashInThreadModeNamesTheTestWithoutReportFiles) {

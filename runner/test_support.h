@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/core/descriptor.h"
+#include "runner/core/events.h"
 #include "runner/core/panic.h"
 
 namespace runner::testing_support {
@@ -50,6 +51,11 @@ inline TestDescriptor ignored_test(std::string_view name, std::optional<std::str
   test.ignore = true;
   test.ignore_message = message;
   return test;
+}
+
+// The outcome the run gives an ignored test: ignored, for the reason its record gives.
+inline TestOutcome ignored_outcome(const TestDescriptor& test) {
+  return TestOutcome::ignored(std::string(test.ignore_message.value_or("")));
 }
 
 // What a listing sees: a test, a benchmark, an ignored test and another test,

@@ -22,7 +22,7 @@
 #include "runner/core/panic.h"
 #include "runner/core/settings.h"
 #include "runner/core/text.h"
-#include "runner/library/entry.h"
+#include "runner/program/entry.h"
 
 namespace {
 

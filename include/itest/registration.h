@@ -248,6 +248,18 @@ TestResult call_benchmark_body(Body& body, BenchTimer& timer) {
   return run_with_expectations(call);
 }
 
+// Each attempt of a test calls a copy of the registered body, so that a rerun starts with the state
+// the body was registered with (a move-only body is called as it is).
+template <class Body>
+TestResult call_fresh_test_body(Body& registered) {
+  if constexpr (std::is_copy_constructible_v<Body>) {
+    Body fresh = registered;
+    return call_test_body(fresh);
+  } else {
+    return call_test_body(registered);
+  }
+}
+
 // A body that converts to a function returning nothing (a lambda without
 // captures, a plain function) is registered as that function: the common
 // case, through one registration path that is not a template.
@@ -279,7 +291,9 @@ RunFunction test_run_function(Body&& body) {
   } else {
     return RunFunction::of_stateful(
         RunFunction::Kind::Test,
-        [](void* state, BenchTimer*) -> TestResult { return call_test_body(*static_cast<Kept*>(state)); },
+        [](void* state, BenchTimer*) -> TestResult {
+          return call_fresh_test_body(*static_cast<Kept*>(state));
+        },
         new Kept(std::forward<Body>(body)));
   }
 }

@@ -3,8 +3,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/threads.h"
 #include "runner/core/number_reading.h"
-#include "runner/core/panic.h"
 #include "runner/core/setting_message.h"
 
 namespace runner {
@@ -12,7 +12,7 @@ namespace runner {
 namespace {
 
 [[noreturn]] void reject_setting(std::string_view name, const std::string& value, std::string_view wanted) {
-  panic(bad_setting_message(name, value, wanted));
+  refuse_setting(bad_setting_message(name, value, wanted));
 }
 
 }  // namespace
@@ -40,8 +40,12 @@ std::optional<std::size_t> stack_size_from_setting(const Environment& env) {
   const std::optional<std::string> value = env(setting::kStackSize);
   if (!value) return std::nullopt;
   const NumberReading reading = read_unsigned(*value, std::numeric_limits<std::size_t>::max());
-  if (!reading.value || *reading.value > kMaxStackSize) {
-    reject_setting(setting::kStackSize, *value, "a number of bytes from 0 to 1073741824 (1 GiB)");
+  // A stack below the floor would crash the tests instead of running them.
+  if (!reading.value || *reading.value > kMaxStackSize ||
+      (*reading.value != 0 && *reading.value < platform::kMinimumStackSize)) {
+    reject_setting(
+        setting::kStackSize, *value,
+        "0 (the system's default) or a number of bytes from 262144 (256 KiB) to 1073741824 (1 GiB)");
   }
   return static_cast<std::size_t>(*reading.value);
 }

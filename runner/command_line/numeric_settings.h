@@ -1,5 +1,5 @@
 // The environment settings that hold numbers. A value that cannot be read is
-// a fatal runner error, raised as a panic of the calling (main) thread.
+// refused (refuse_setting): an `error:` line and status 101 before any test runs.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +21,8 @@ inline constexpr std::uint64_t kMaxStackSize = std::uint64_t{1} << 30;
 // The thread count setting, a positive integer up to kMaxTestThreads; nothing when it is unset.
 std::optional<std::size_t> thread_count_from_setting(const Environment& env);
 
-// The worker stack size setting in bytes (0: the system's default), at most kMaxStackSize;
-// nothing when it is unset.
+// The worker stack size setting in bytes (0: the system's default), from platform's
+// kMinimumStackSize to kMaxStackSize; nothing when it is unset.
 std::optional<std::size_t> stack_size_from_setting(const Environment& env);
 
 }  // namespace runner

@@ -50,10 +50,13 @@ TEST(StackSizeSetting, ReadsBytesUpToOneGibibyte) {
   EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "0")), 0u);
   EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "33554432")), 33554432u);
   EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "1073741824")), 1073741824u);
-  for (std::string value : {"1073741825", "99999999999999999999", "", "-1", "2M", "abc"}) {
+  EXPECT_EQ(stack_size_from_setting(with(setting::kStackSize, "262144")), 262144u);
+  // Below the floor a worker could not run the tests: refused like a value above the ceiling.
+  for (std::string value : {"1", "262143", "1073741825", "99999999999999999999", "", "-1", "2M", "abc"}) {
     EXPECT_EQ(panic_message_of([&] { stack_size_from_setting(with(setting::kStackSize, value)); }),
               "the setting ITEST_STACK_SIZE has the value `" + value +
-                  "`; it should be a number of bytes from 0 to 1073741824 (1 GiB)");
+                  "`; it should be 0 (the system's default) or a number of bytes from 262144 (256 KiB) to "
+                  "1073741824 (1 GiB)");
   }
 }
 

@@ -1,4 +1,5 @@
 #include "runner/command_line/shard_setting.h"
+#include "runner/core/settings.h"
 
 #include "runner/core/number_reading.h"
 
@@ -7,7 +8,6 @@ namespace {
 
 constexpr std::string_view kTotalShards = "TEST_TOTAL_SHARDS";
 constexpr std::string_view kShardIndex = "TEST_SHARD_INDEX";
-constexpr std::string_view kOwnShard = "ITEST_SHARD";
 
 // Digits only: no sign, no spaces.
 std::optional<std::size_t> read_count(std::string_view text) {
@@ -52,8 +52,8 @@ ShardChoice own_shard(const std::string& text) {
   const std::optional<std::size_t> total =
       slash == std::string::npos ? std::nullopt : read_count(std::string_view(text).substr(slash + 1));
   if (!index || !total || *index == 0 || *index > *total) {
-    return {std::nullopt, std::string(kOwnShard) + " must be INDEX/TOTAL with 1 <= INDEX <= TOTAL, not " +
-                              in_plain_quotes(text)};
+    return {std::nullopt, std::string(setting::kShard) +
+                              " must be INDEX/TOTAL with 1 <= INDEX <= TOTAL, not " + in_plain_quotes(text)};
   }
   return {Shard{*index - 1, *total}, {}};
 }
@@ -63,10 +63,11 @@ ShardChoice own_shard(const std::string& text) {
 ShardChoice read_shard(const Environment& env) {
   const std::optional<std::string> total = env(kTotalShards);
   const std::optional<std::string> index = env(kShardIndex);
-  const std::optional<std::string> own = env(kOwnShard);
+  const std::optional<std::string> own = env(setting::kShard);
   if (own && (total || index)) {
-    return {std::nullopt, std::string(kOwnShard) + " and the test engine's " + std::string(kTotalShards) +
-                              "/" + std::string(kShardIndex) + " are both set: use one"};
+    return {std::nullopt, std::string(setting::kShard) + " and the test engine's " +
+                              std::string(kTotalShards) + "/" + std::string(kShardIndex) +
+                              " are both set: use one"};
   }
   if (own) return own_shard(*own);
   if (total || index) return engine_shard(total, index);

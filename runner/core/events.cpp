@@ -13,15 +13,16 @@ void RunSummary::record(const TestDescriptor& test, const TestOutcome& outcome, 
       failures.push_back({test, std::move(output)});
       break;
     case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimedOut:
       ++failed;
       // The note follows the captured bytes directly, without line breaks.
       failures.push_back({test, std::move(output) + "note: " + outcome.message});
       break;
     case TestOutcome::Kind::Ignored:
       ++ignored;
-      ignores.push_back({test, {}});
+      ignores.push_back({test, outcome.message});
       break;
-    case TestOutcome::Kind::TimeLimitExceeded:
+    case TestOutcome::Kind::OverCriticalTime:
       ++failed;
       time_failures.push_back({test, std::move(output)});
       break;

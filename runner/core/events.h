@@ -29,38 +29,64 @@ struct BenchMeasurement {
 
 struct RerunHistory;
 
+// A test's verdict. Its kinds:
+//   Ok                 passed (after reruns: flaky, see `reruns`)
+//   Failed             panicked; its report is in the test's output
+//   FailedWithMessage  failed as `message` says (a crashed or exited child, an unmet expectation)
+//   TimedOut           ended at its time limit; `message` says which
+//   Ignored            not run, or skipped itself; `message` is the reason, when there is one
+//   OverCriticalTime   passed, but took longer than the critical time --ensure-time allows
+//   Measured           a benchmark's figures
 struct TestOutcome {
-  enum class Kind : std::uint8_t { Ok, Failed, FailedWithMessage, Ignored, TimeLimitExceeded, Measured };
+  enum class Kind : std::uint8_t {
+    Ok,
+    Failed,
+    FailedWithMessage,
+    Ignored,
+    OverCriticalTime,
+    Measured,
+    TimedOut
+  };
   Kind kind = Kind::Ok;
-  std::string message;           // FailedWithMessage; Ignored: the reason a test skipped itself
+  std::string message;
   BenchMeasurement measurement;  // Measured only
   // Only for a test that was run more than once.
   std::shared_ptr<const RerunHistory> reruns;
-  // FailedWithMessage: the test was ended at its time limit.
-  bool timed_out = false;
 
-  static TestOutcome ok() { return {Kind::Ok, {}, {}, {}, false}; }
-  static TestOutcome failed() { return {Kind::Failed, {}, {}, {}, false}; }
+  static TestOutcome ok() { return of(Kind::Ok); }
+  static TestOutcome failed() { return of(Kind::Failed); }
   static TestOutcome failed_with_message(std::string text) {
-    return {Kind::FailedWithMessage, std::move(text), {}, {}, false};
+    return of(Kind::FailedWithMessage, std::move(text));
   }
-  static TestOutcome ended_at_time_limit(std::string text) {
-    return {Kind::FailedWithMessage, std::move(text), {}, {}, true};
+  static TestOutcome timed_out(std::string text) { return of(Kind::TimedOut, std::move(text)); }
+  static TestOutcome ignored(std::string reason = {}) { return of(Kind::Ignored, std::move(reason)); }
+  static TestOutcome over_critical_time() { return of(Kind::OverCriticalTime); }
+  static TestOutcome measured(BenchMeasurement m) {
+    TestOutcome outcome = of(Kind::Measured);
+    outcome.measurement = std::move(m);
+    return outcome;
   }
-  static TestOutcome ignored() { return {Kind::Ignored, {}, {}, {}, false}; }
-  static TestOutcome skipped(std::string reason) { return {Kind::Ignored, std::move(reason), {}, {}, false}; }
-  static TestOutcome time_limit_exceeded() { return {Kind::TimeLimitExceeded, {}, {}, {}, false}; }
-  static TestOutcome measured(BenchMeasurement m) { return {Kind::Measured, {}, std::move(m), {}, false}; }
 
   bool is_failure() const {
-    return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimeLimitExceeded;
+    return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimedOut ||
+           kind == Kind::OverCriticalTime;
+  }
+  // The failures whose message tells what went wrong.
+  bool has_failure_message() const { return kind == Kind::FailedWithMessage || kind == Kind::TimedOut; }
+
+ private:
+  static TestOutcome of(Kind kind, std::string message = {}) {
+    TestOutcome outcome;
+    outcome.kind = kind;
+    outcome.message = std::move(message);
+    return outcome;
   }
 };
 
 // A failed attempt of a test that was run again, with what it printed.
 struct FailedAttempt {
   TestOutcome::Kind kind = TestOutcome::Kind::Failed;
-  std::string message;  // FailedWithMessage only
+  std::string message;  // FailedWithMessage and TimedOut only
   std::string output;
 };
 
@@ -76,6 +102,12 @@ struct CapturedTest {
   std::string output;
 };
 
+// An ignored test with the reason it was ignored for ("" for none).
+struct IgnoredTest {
+  TestDescriptor descriptor;
+  std::string reason;
+};
+
 struct RunSummary {
   std::uint64_t total = 0;
   std::uint64_t passed = 0;
@@ -87,7 +119,7 @@ struct RunSummary {
   std::vector<CapturedTest> successes;
   std::vector<CapturedTest> failures;
   std::vector<CapturedTest> time_failures;
-  std::vector<CapturedTest> ignores;
+  std::vector<IgnoredTest> ignores;
   // Passing tests are shown only with --show-output; a run without it does
   // not keep them (and their output) for the whole run.
   bool keep_successes = true;

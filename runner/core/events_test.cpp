@@ -9,9 +9,10 @@ namespace {
 
 using testing_support::test_named;
 
-std::vector<std::string> names(const std::vector<CapturedTest>& list) {
+template <class Listed>
+std::vector<std::string> names(const std::vector<Listed>& list) {
   std::vector<std::string> result;
-  for (const CapturedTest& entry : list) result.emplace_back(entry.descriptor.name);
+  for (const auto& entry : list) result.emplace_back(entry.descriptor.name);
   return result;
 }
 
@@ -22,7 +23,7 @@ TEST(RunSummaryRecord, CountsEachOutcomeAndFilesItUnderItsList) {
   summary.record(test_named("failed"), TestOutcome::failed(), "boom\n");
   summary.record(test_named("noted"), TestOutcome::failed_with_message("expected a panic"), "printed\n");
   summary.record(test_named("ignored"), TestOutcome::ignored(), "should not be kept");
-  summary.record(test_named("slow"), TestOutcome::time_limit_exceeded(), "slow out");
+  summary.record(test_named("slow"), TestOutcome::over_critical_time(), "slow out");
   summary.record(test_named("bench"), TestOutcome::measured({}), "bench out");
 
   EXPECT_EQ(summary.passed, 2u);
@@ -39,7 +40,7 @@ TEST(RunSummaryRecord, CountsEachOutcomeAndFilesItUnderItsList) {
   // The note follows the captured output directly, with no line break after it.
   EXPECT_EQ(summary.failures[1].output, "printed\nnote: expected a panic");
   EXPECT_EQ(names(summary.ignores), (std::vector<std::string>{"ignored"}));
-  EXPECT_EQ(summary.ignores[0].output, "");
+  EXPECT_EQ(summary.ignores[0].reason, "");
   EXPECT_EQ(names(summary.time_failures), (std::vector<std::string>{"slow"}));
   EXPECT_EQ(summary.time_failures[0].output, "slow out");
 }

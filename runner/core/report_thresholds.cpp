@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runner/core/number_reading.h"
-#include "runner/core/panic.h"
+#include "runner/core/setting_message.h"
 
 namespace runner {
 
@@ -23,8 +23,8 @@ nanoseconds from_milliseconds(std::uint64_t ms) {
 std::uint64_t read_part(std::string_view setting_name, std::string_view part) {
   const NumberReading reading = read_unsigned(part);
   if (!reading.value) {
-    panic("Duration value in variable " + std::string(setting_name) +
-          " is expected to be a number, but got " + std::string(part));
+    refuse_setting("Duration value in variable " + std::string(setting_name) +
+                   " is expected to be a number, but got " + std::string(part));
   }
   return *reading.value;
 }
@@ -46,13 +46,14 @@ std::optional<TimeThresholds> read_thresholds(std::string_view setting_name, con
   if (!value) return std::nullopt;
   const std::size_t comma = value->find(',');
   if (comma == std::string::npos) {
-    panic("Duration variable " + std::string(setting_name) +
-          " expected to have 2 numbers separated by comma, but got " + *value);
+    refuse_setting("Duration variable " + std::string(setting_name) +
+                   " expected to have 2 numbers separated by comma, but got " + *value);
   }
   const std::string_view text = *value;
   const std::uint64_t warn = read_part(setting_name, text.substr(0, comma));
   const std::uint64_t critical = read_part(setting_name, text.substr(comma + 1));
-  if (warn > critical) panic("Test execution warn time should be less or equal to the critical time");
+  if (warn > critical)
+    refuse_setting("Test execution warn time should be less or equal to the critical time");
   return TimeThresholds{from_milliseconds(warn), from_milliseconds(critical)};
 }
 

@@ -31,6 +31,18 @@ inline constexpr std::string_view kUnitTime = "ITEST_UNIT_TIME";
 inline constexpr std::string_view kIntegrationTime = "ITEST_INTEGRATION_TIME";
 inline constexpr std::string_view kDoctestTime = "ITEST_DOCTEST_TIME";
 inline constexpr std::string_view kBacktrace = "ITEST_BACKTRACE";
+inline constexpr std::string_view kIsolation = "ITEST_ISOLATION";
+inline constexpr std::string_view kTestTimeout = "ITEST_TEST_TIMEOUT";
+inline constexpr std::string_view kRetries = "ITEST_RETRIES";
+inline constexpr std::string_view kShard = "ITEST_SHARD";
+inline constexpr std::string_view kJunitFile = "ITEST_JUNIT_FILE";
+inline constexpr std::string_view kJsonFile = "ITEST_JSON_FILE";
+inline constexpr std::string_view kHtmlFile = "ITEST_HTML_FILE";
+// Set by the parent for the child process of an isolated test only; never shown to users.
+inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
+inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";
+inline constexpr std::string_view kIsolatedHintShown = "ITEST_ISOLATED_CHILD_HINT_SHOWN";
+inline constexpr std::string_view kIsolatedToken = "ITEST_ISOLATED_CHILD_TOKEN";
 // Adds each test's kind to the JSON listing (for CTest discovery's labels).
 inline constexpr std::string_view kListTestKind = "ITEST_LIST_TEST_KIND";
 // Set by the build for every built executable: ITEST_BIN_EXE_<name>.

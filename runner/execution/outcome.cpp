@@ -3,6 +3,7 @@
 #include "itest/skip.h"
 #include "itest/value_text.h"
 #include "runner/core/capture.h"
+#include "runner/execution/death_expectation.h"
 
 namespace runner {
 namespace {
@@ -38,6 +39,12 @@ std::optional<TestOutcome> expectation_failure(const TestDescriptor& test, const
       "\n expected substring: " + itest::detail::quoted_text(wanted, '"'));
 }
 
+// How a child that left no record ended.
+std::string ending_message(const platform::RunResult& run) {
+  if (run.crashed()) return "test process ended by " + platform::describe_ending(run);
+  return "test process exited with " + platform::describe_ending(run) + " before reporting a result";
+}
+
 }  // namespace
 
 TestEnding call_catching(const std::function<TestResult()>& body) {
@@ -58,13 +65,53 @@ TestEnding call_catching(const std::function<TestResult()>& body) {
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time) {
-  if (ending.skip_reason) return TestOutcome::skipped(*ending.skip_reason);
+  if (ending.skip_reason) return TestOutcome::ignored(*ending.skip_reason);
   if (auto failure = expectation_failure(test, ending)) return std::move(*failure);
   if (report_thresholds && report_thresholds->ensure && exec_time &&
       reaches_critical(*report_thresholds, test, *exec_time)) {
-    return TestOutcome::time_limit_exceeded();
+    return TestOutcome::over_critical_time();
   }
   return TestOutcome::ok();
+}
+
+TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test, ChildAttempt attempt) {
+  platform::RunResult& process = attempt.process;
+  std::string output = attempt.output_forwarded ? std::string() : process.stdout_bytes;
+  if (attempt.start_error) {
+    return {index,
+            test,
+            TestOutcome::failed_with_message("test process could not be started: " + *attempt.start_error),
+            attempt.elapsed,
+            {}};
+  }
+  if (process.timed_out) {
+    return {index, test, TestOutcome::timed_out(std::move(attempt.time_limit_message)), attempt.elapsed,
+            std::move(output)};
+  }
+  // A death test is judged by how its process ended, and may expect a text in what it printed.
+  if (test.death.kind != DeathExpectation::Kind::None) {
+    return {index, test,
+            judge_death(test.death, process, attempt.recorded_outcome.has_value(), process.stdout_bytes),
+            attempt.elapsed, std::move(output)};
+  }
+  if (attempt.recorded_outcome) {
+    return {index, test, std::move(*attempt.recorded_outcome), attempt.recorded_exec_time, std::move(output)};
+  }
+  return {index, test, TestOutcome::failed_with_message(ending_message(process)), attempt.elapsed,
+          std::move(output)};
+}
+
+TestOutcome judge_not_run(const TestDescriptor& test) {
+  return TestOutcome::ignored(std::string(test.ignore_message.value_or("")));
+}
+
+TestOutcome judge_left_at_time_limit(std::string message) {
+  return TestOutcome::timed_out(std::move(message));
+}
+
+void judge_worker_failure_after_completion(TestOutcome& outcome) {
+  if (outcome.kind == TestOutcome::Kind::Ok)
+    outcome = TestOutcome::failed_with_message("panicked after reporting success");
 }
 
 }  // namespace runner

@@ -1,12 +1,19 @@
-// Turns the way a test body ended into its outcome.
+// The judging step: every verdict of a test is made here, from what happened to it: how its body
+// ended (in this process, or in a child process, which judges its body the same way and leaves
+// the verdict in its record), how its child process ended, that it was never run, or that it was
+// left at its time limit.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
+#include <string>
 
+#include "runner/core/attempt_runner.h"
 #include "runner/core/events.h"
 #include "runner/core/panic.h"
 #include "runner/core/report_thresholds.h"
+#include "runner/core/test_completion.h"
 
 namespace runner {
 
@@ -27,5 +34,18 @@ TestEnding call_catching(const std::function<TestResult()>& body);
 TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time);
+
+// The completion of an attempt in a child process, from what happened to the child.
+TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test, ChildAttempt attempt);
+
+// An ignored test, or every test of a run that does not run tests: ignored for the reason its
+// record gives.
+TestOutcome judge_not_run(const TestDescriptor& test);
+
+// A test in this process still running at its time limit, left behind with the message.
+TestOutcome judge_left_at_time_limit(std::string message);
+
+// A test whose worker failed after it had sent the completion: a pass becomes a failure.
+void judge_worker_failure_after_completion(TestOutcome& outcome);
 
 }  // namespace runner

@@ -3,7 +3,6 @@
 // hands it on to the run's observers.
 #pragma once
 
-#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 #include "runner/core/run_observer.h"
 #include "runner/core/running_tests.h"
 #include "runner/execution/deadline_queue.h"
+#include "runner/execution/outcome.h"
 #include "runner/execution/run_loop_settings.h"
 #include "runner/execution/worker.h"
 
@@ -26,12 +26,6 @@ IoError each_observer(std::span<RunObserver* const> observers, Call call) {
     if (IoError error = call(*observer)) return error;
   }
   return {};
-}
-
-// Kept for as long as the reports may show it.
-inline std::string_view kept_skip_reason(std::string reason) {
-  static std::deque<std::string> reasons;  // grows without moving its elements
-  return reasons.emplace_back(std::move(reason));
 }
 
 // One run in progress: its observers, the records and the queue the workers
@@ -72,7 +66,7 @@ class RunLoop {
   IoError run_benchmarks(std::span<const TestDescriptor> benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
       if (IoError error = started(first_index + i, benchmarks[i])) return error;
-      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], false);
+      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], Launch::AsRecorded);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
@@ -80,7 +74,7 @@ class RunLoop {
     return {};
   }
 
-  bool force_ignore() const { return !options_.tests_enabled; }
+  Launch plain_test_launch() const { return options_.tests_enabled ? Launch::AsRecorded : Launch::Ignored; }
   bool stops_run(const TestCompletion& completion) const {
     return options_.fail_fast && completion.outcome.is_failure();
   }
@@ -94,8 +88,8 @@ class RunLoop {
     return each_observer([&](RunObserver& observer) { return observer.test_started(index, test, summary_); });
   }
 
-  std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, bool ignore) {
-    return launch_test(options_, worker_settings_, ignore, index, test, queue_);
+  std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, Launch mode) {
+    return launch_test(options_, worker_settings_, mode, index, test, queue_);
   }
 
   // A test in a child process of its own is ended by its own limit there.
@@ -118,15 +112,11 @@ class RunLoop {
     if (worker) abandon_worker(std::move(*worker));
     std::optional<Duration> exec_time;
     if (options_.report_thresholds) exec_time = *time_limit_;
-    return {index, test, TestOutcome::ended_at_time_limit(time_limit_message_), exec_time, std::move(output)};
+    return {index, test, judge_left_at_time_limit(time_limit_message_), exec_time, std::move(output)};
   }
 
   // Hands the result to every observer, then counts it.
   IoError finish(TestCompletion completion) {
-    // A test that skipped itself shows its reason where an ignored test shows its own.
-    if (completion.outcome.kind == TestOutcome::Kind::Ignored && !completion.outcome.message.empty()) {
-      completion.descriptor.ignore_message = kept_skip_reason(completion.outcome.message);
-    }
     if (IoError error = each_observer(
             [&](RunObserver& observer) { return observer.test_finished(completion, summary_); })) {
       return error;
@@ -139,7 +129,7 @@ class RunLoop {
     for (std::size_t index = 0; index < tests.size(); ++index) {
       if (IoError error = started(index, tests[index])) return error;
       const auto limit = time_limit_from_now(tests[index]);
-      std::optional<WorkerHandle> worker = launch(index, tests[index], force_ignore());
+      std::optional<WorkerHandle> worker = launch(index, tests[index], plain_test_launch());
       std::optional<TestCompletion> arrived = clock_.wait(*queue_, limit);
       if (!arrived) {
         stopped = true;
@@ -196,7 +186,7 @@ class RunLoop {
                 DeadlineQueue& deadlines) {
     const auto now = clock_.now();
     if (IoError error = started(index, tests[index])) return error;
-    running.emplace(index, launch(index, tests[index], force_ignore()));
+    running.emplace(index, launch(index, tests[index], plain_test_launch()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
     if (watched_for_time_limit(tests[index]))
       deadlines.add({now + *time_limit_, Deadline::Kind::TimeLimit, index});

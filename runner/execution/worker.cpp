@@ -17,6 +17,7 @@ namespace runner {
 namespace {
 
 thread_local std::vector<std::function<void()>>* exit_actions = nullptr;
+std::atomic<bool> abandoned_workers{false};
 
 TestResult call_run_function(const TestDescriptor& test) {
   if (test.run.kind == RunFunction::Kind::Benchmark) return run_benchmark_as_test(test.run);
@@ -35,10 +36,11 @@ TestCompletion run_attempts(const WorkerSettings& settings, std::size_t index, c
   const AttemptRunner* children = settings.isolation.get();
   if (children == nullptr && wants_own_process(test)) children = settings.isolation_on_request.get();
   const auto attempt = [&](std::uint32_t number) {
-    if (children != nullptr) return children->run(index, number, test);
+    if (children != nullptr) return judge_child_attempt(index, test, children->run(index, number, test));
     return run_worker_body(settings, index, test, capture);
   };
-  const std::uint32_t retries = test.retries.value_or(settings.retries);
+  const std::uint32_t retries =
+      settings.reruns == Reruns::LeftToCaller ? 0 : test.retries.value_or(settings.retries);
   // The common case without reruns stays a plain call.
   if (retries == 0) return attempt(1);
   return run_with_retries(retries, attempt);
@@ -59,10 +61,10 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
 }
 
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
-                                        bool force_ignore, std::size_t index, const TestDescriptor& test,
+                                        Launch launch, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue) {
-  if (force_ignore || test.ignore) {
-    queue->push(TestCompletion{index, test, TestOutcome::ignored(), std::nullopt, {}});
+  if (launch == Launch::Ignored || test.ignore) {
+    queue->push(TestCompletion{index, test, judge_not_run(test), std::nullopt, {}});
     return std::nullopt;
   }
   // Measured on the calling thread, unless a child process measures it.
@@ -103,13 +105,16 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
 void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion) {
   if (!worker) return;
   worker->thread.join();
-  if (worker->failed_after_completion->load() && completion.outcome.kind == TestOutcome::Kind::Ok) {
-    completion.outcome = TestOutcome::failed_with_message("panicked after reporting success");
-  }
+  if (worker->failed_after_completion->load()) judge_worker_failure_after_completion(completion.outcome);
 }
 
 void abandon_worker(WorkerHandle worker) {
   worker.thread.detach();
+  abandoned_workers.store(true);
+}
+
+bool workers_left_behind() {
+  return abandoned_workers.load();
 }
 
 void at_worker_exit(std::function<void()> action) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -24,13 +25,18 @@ struct WorkerHandle {
   std::shared_ptr<CaptureBuffer> live_output;
 };
 
+// Whether a worker reruns a failed test, or runs one attempt that someone else reruns (the
+// child process of an isolated test: each rerun is a child of its own).
+enum class Reruns : std::uint8_t { AsConfigured, LeftToCaller };
+
 // What a worker reads of the options: small enough to copy into every
 // worker, which may outlive the run after a fail-fast stop.
 struct WorkerSettings {
   bool no_capture = false;
   std::optional<ReportThresholds> report_thresholds;
-  // Reruns of a failed test.
+  // Reruns of a failed test, unless the test sets its own.
   std::uint32_t retries = 0;
+  Reruns reruns = Reruns::AsConfigured;
   // Set when every attempt runs in a child process of this program.
   std::shared_ptr<const AttemptRunner> isolation;
   // Otherwise, for the tests that ask for a child process of their own.
@@ -42,7 +48,10 @@ struct WorkerSettings {
   bool alternate_signal_stack = false;
 
   static WorkerSettings from(const RunOptions& options) {
-    return {options.no_capture, options.report_thresholds, 0, nullptr, nullptr, false, false};
+    WorkerSettings settings;
+    settings.no_capture = options.no_capture;
+    settings.report_thresholds = options.report_thresholds;
+    return settings;
   }
 };
 
@@ -51,10 +60,14 @@ struct WorkerSettings {
 TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index, const TestDescriptor& test,
                                CaptureBuffer* capture);
 
+// Whether a launched test runs as its record says, or is reported ignored because the run runs
+// no tests (benchmark mode without --test).
+enum class Launch : std::uint8_t { AsRecorded, Ignored };
+
 // Starts every attempt of a test (in child processes when the settings say so)
 // on a worker thread; the completion goes to `queue`.
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
-                                        bool force_ignore, std::size_t index, const TestDescriptor& test,
+                                        Launch launch, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue);
 
 // Waits for the worker to end and corrects the outcome of a test that passed
@@ -64,6 +77,10 @@ void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion
 // Leaves a still-running worker behind when the run ends early: the process
 // ends right after, without waiting for it. The worker owns all it uses.
 void abandon_worker(WorkerHandle worker);
+
+// Whether a worker was left behind in this process: the process must then end without tearing
+// down what the worker may still use.
+bool workers_left_behind();
 
 // Registers work to run on the calling test's worker thread after its
 // completion has been sent (for example a check of background threads).

@@ -1,6 +1,6 @@
 // Every form of test body registers, and each is called as its form says:
-// without state, with captured or move-only state, as a function object, and
-// with a fresh fixture per call.
+// without state, with captured or move-only state, as a function object (each
+// call on a copy of the body as registered), and with a fresh fixture per call.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -92,7 +92,7 @@ TEST(BodyForms, EveryFormRegistersAndCallsItsBody) {
       {"forms::init_capture", 40, "ok"},
       {"forms::move_only", 7, "ok"},
       {"forms::function_object", 1, "ok"},
-      {"forms::function_object", 2, "ok"},  // its state lives on between calls
+      {"forms::function_object", 1, "ok"},  // each call starts with the state it was registered with
       {"forms::void_function", 1, "ok"},
       {"forms::result_function", 0, "returned"},
       {"forms::table[0]", 0, "ok"},

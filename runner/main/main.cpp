@@ -1,7 +1,6 @@
 // The `main` of itest::main: runs every registered test.
 #include "itest/run.h"
 
-int main() {
-  itest::run_registered_tests();
-  return 0;
+int main(int argc, char** argv) {
+  return itest::run(argc, argv);
 }

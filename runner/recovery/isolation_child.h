@@ -14,14 +14,6 @@
 
 namespace runner {
 
-// Set by the parent for its children only; never shown to users.
-namespace setting {
-inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
-inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";
-inline constexpr std::string_view kIsolatedHintShown = "ITEST_ISOLATED_CHILD_HINT_SHOWN";
-inline constexpr std::string_view kIsolatedToken = "ITEST_ISOLATED_CHILD_TOKEN";
-}  // namespace setting
-
 struct IsolatedChildRequest {
   std::string test_name;
   std::string record_path;

@@ -14,7 +14,6 @@
 #include "platform/output_stream.h"
 #include "platform/process.h"
 #include "runner/core/panic.h"
-#include "runner/recovery/death_expectation.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/isolation_record.h"
 #include "runner/recovery/isolation_server.h"
@@ -33,12 +32,6 @@ std::string take_record(const std::string& path) {
   std::error_code ignored;
   std::filesystem::remove(std::filesystem::path(std::u8string(path.begin(), path.end())), ignored);
   return bytes;
-}
-
-// How a child that left no record ended.
-std::string ending_message(const platform::RunResult& run) {
-  if (run.crashed()) return "test process ended by " + platform::describe_ending(run);
-  return "test process exited with " + platform::describe_ending(run) + " before reporting a result";
 }
 
 // The test's own time limit, else the run's.
@@ -95,8 +88,8 @@ platform::Result<platform::RunResult> IsolatedChildren::start_child(platform::Co
   return platform::run_and_collect(command);
 }
 
-TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
-                                     const TestDescriptor& test) const {
+ChildAttempt IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
+                                   const TestDescriptor& test) const {
   const std::string record_path =
       platform::join_path(records_.path(), std::to_string(index) + "-" + std::to_string(attempt));
   platform::Command command;
@@ -113,39 +106,24 @@ TestCompletion IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   const auto start = std::chrono::steady_clock::now();
   auto collected = start_child(command, test.name, record_path);
   platform::remove_tree(temp_dir);
-  std::optional<Duration> elapsed;
-  if (measure_time_) elapsed = std::chrono::steady_clock::now() - start;
+  ChildAttempt attempt_facts;
+  if (measure_time_) attempt_facts.elapsed = std::chrono::steady_clock::now() - start;
   if (!collected.ok()) {
-    return {
-        index,
-        test,
-        TestOutcome::failed_with_message("test process could not be started: " + collected.error().message),
-        elapsed,
-        {}};
+    attempt_facts.start_error = collected.error().message;
+    return attempt_facts;
   }
-  platform::RunResult& run = collected.value();
-  std::string output = std::move(run.stdout_bytes);
-  const std::string record_bytes = take_record(record_path);
-  std::optional<ChildRecord> record = decode_child_record(record_bytes);
-  // Judged before the output goes on: a death test may expect a text in it.
-  std::optional<TestOutcome> death_outcome;
-  if (test.death.kind != DeathExpectation::Kind::None && !run.timed_out) {
-    death_outcome = judge_death(test.death, run, record.has_value(), output);
+  attempt_facts.process = std::move(collected.value());
+  if (timeout) attempt_facts.time_limit_message = timed_out_message(*timeout);
+  if (std::optional<ChildRecord> record = decode_child_record(take_record(record_path))) {
+    if (record->backtrace_hint_shown) mark_backtrace_hint_shown();
+    attempt_facts.recorded_outcome = std::move(record->outcome);
+    attempt_facts.recorded_exec_time = record->exec_time;
   }
   if (forward_output_) {
-    (void)platform::standard_output().write(output);
-    output.clear();
+    (void)platform::standard_output().write(attempt_facts.process.stdout_bytes);
+    attempt_facts.output_forwarded = true;
   }
-  if (run.timed_out) {
-    return {index, test, TestOutcome::ended_at_time_limit(timed_out_message(*timeout)), elapsed,
-            std::move(output)};
-  }
-  if (death_outcome) return {index, test, std::move(*death_outcome), elapsed, std::move(output)};
-  if (record) {
-    if (record->backtrace_hint_shown) mark_backtrace_hint_shown();
-    return {index, test, std::move(record->outcome), record->exec_time, std::move(output)};
-  }
-  return {index, test, TestOutcome::failed_with_message(ending_message(run)), elapsed, std::move(output)};
+  return attempt_facts;
 }
 
 }  // namespace runner

@@ -13,7 +13,6 @@
 #include "platform/temp_dir.h"
 #include "runner/core/attempt_runner.h"
 #include "runner/core/run_options.h"
-#include "runner/core/test_completion.h"
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {
@@ -27,7 +26,7 @@ class IsolatedChildren final : public AttemptRunner {
 
   // Runs one attempt of the test in a fresh child and waits for it. Safe to
   // call from several worker threads at once.
-  TestCompletion run(std::size_t index, std::uint32_t attempt, const TestDescriptor& test) const override;
+  ChildAttempt run(std::size_t index, std::uint32_t attempt, const TestDescriptor& test) const override;
 
   IsolatedChildren(std::string program, std::vector<std::string> args, platform::TempDir records,
                    const RunOptions& options, std::optional<TestTimeout> timeout)

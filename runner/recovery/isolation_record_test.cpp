@@ -17,7 +17,7 @@ TEST(ChildRecord, EveryOutcomeReadsBackExactly) {
       {TestOutcome::ok(), std::nullopt, true},
       {TestOutcome::failed(), Duration(1234567891)},
       {TestOutcome::failed_with_message("two\nlines, \"end\\n\" and a \0 byte"s), Duration(0)},
-      {TestOutcome::time_limit_exceeded(), Duration(61'000'000'000)},
+      {TestOutcome::over_critical_time(), Duration(61'000'000'000)},
       {TestOutcome::measured(measured), std::nullopt},
   };
   for (const ChildRecord& record : records) {

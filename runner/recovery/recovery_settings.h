@@ -12,12 +12,6 @@
 
 namespace runner {
 
-namespace setting {
-inline constexpr std::string_view kIsolation = "ITEST_ISOLATION";
-inline constexpr std::string_view kTestTimeout = "ITEST_TEST_TIMEOUT";
-inline constexpr std::string_view kRetries = "ITEST_RETRIES";
-}  // namespace setting
-
 struct TestTimeout {
   std::chrono::milliseconds limit{0};
   std::string seconds_text;  // the limit as messages show it: "2", "0.5"

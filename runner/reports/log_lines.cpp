@@ -6,17 +6,18 @@
 namespace runner {
 namespace {
 
-std::string result_text(const TestDescriptor& test, const TestOutcome& outcome) {
+std::string result_text(const TestOutcome& outcome) {
   using Kind = TestOutcome::Kind;
   switch (outcome.kind) {
     case Kind::Ok: return "ok";
     case Kind::Failed: return "failed";
-    case Kind::FailedWithMessage: return "failed: " + outcome.message;
+    case Kind::FailedWithMessage:
+    case Kind::TimedOut: return "failed: " + outcome.message;
     case Kind::Ignored:
-      if (test.ignore_message) return "ignored: " + std::string(*test.ignore_message);
+      if (!outcome.message.empty()) return "ignored: " + outcome.message;
       return "ignored";
     case Kind::Measured: return benchmark_text(outcome.measurement);
-    case Kind::TimeLimitExceeded: return "failed (time limit exceeded)";
+    case Kind::OverCriticalTime: return "failed (time limit exceeded)";
   }
   return {};
 }
@@ -25,7 +26,7 @@ std::string result_text(const TestDescriptor& test, const TestOutcome& outcome) 
 
 std::string run_log_line(const TestDescriptor& test, const TestOutcome& outcome,
                          std::optional<Duration> exec_time) {
-  std::string line = result_text(test, outcome) + " " + std::string(test.name);
+  std::string line = result_text(outcome) + " " + std::string(test.name);
   if (exec_time) line += " <" + exec_time_text(*exec_time) + ">";
   line += "\n";
   return line;

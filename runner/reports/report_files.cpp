@@ -21,10 +21,10 @@ struct ReportSetting {
   FileFormat format;
 };
 constexpr ReportSetting kReportSettings[] = {
-    {"ITEST_JUNIT_FILE", FileFormat::Junit},
+    {setting::kJunitFile, FileFormat::Junit},
     {"XML_OUTPUT_FILE", FileFormat::Junit},  // the test engine's (Bazel's) place for it
-    {"ITEST_JSON_FILE", FileFormat::Json},
-    {"ITEST_HTML_FILE", FileFormat::Html},
+    {setting::kJsonFile, FileFormat::Json},
+    {setting::kHtmlFile, FileFormat::Html},
 };
 
 // Every report file not yet completed, for complete_open_report_files().

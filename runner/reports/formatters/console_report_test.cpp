@@ -23,6 +23,7 @@ using namespace std::chrono_literals;
 
 using testing::benchmark_named;
 using testing::expect_matches_file;
+using testing::ignored_outcome;
 using testing::ignored_test;
 using testing::test_named;
 
@@ -100,7 +101,7 @@ TEST(PrettyReport, SingleThreadRunWithEveryOutcomeAndModeText) {
   run.ran(compile_fail, TestOutcome::failed(), std::nullopt, "line one\nbad byte \xFF here\n");
   run.ran(compile_only, TestOutcome::ok());
   run.ran(ignored_test("skipped", std::nullopt), TestOutcome::ignored());
-  run.ran(ignored_panicking, TestOutcome::ignored());
+  run.ran(ignored_panicking, ignored_outcome(ignored_panicking));
   run.started(slow);
   run.still_running(slow);
   run.finished(slow, TestOutcome::ok());
@@ -131,7 +132,7 @@ TEST(PrettyReport, MultiThreadRunWithTimeLimitsAndShownOutput) {
   run.finished(warned, TestOutcome::ok(), 500ms);
   run.finished(fast, TestOutcome::ok(), 52300us, "hello from fast\n");
   run.finished(critical_unit, TestOutcome::ok(), 100ms);
-  run.finished(too_slow, TestOutcome::time_limit_exceeded(), 1500ms, "slow output");
+  run.finished(too_slow, TestOutcome::over_critical_time(), 1500ms, "slow output");
   run.finished(skipped, TestOutcome::ignored());
   EXPECT_FALSE(run.finish(3500ms, 1));
 
@@ -197,9 +198,9 @@ TEST(TerseReport, MultiThreadRunWithEveryOutcome) {
   run.ran(test_named("broken"), TestOutcome::failed(), std::nullopt, "broken output\n");
   run.ran(passing, TestOutcome::ok(), 2s);
   run.ran(passing, TestOutcome::ok());
-  run.ran(ignored_test("skipped", "not today"), TestOutcome::ignored());
+  run.ran(ignored_test("skipped", "not today"), TestOutcome::ignored("not today"));
   run.still_running(passing);
-  run.ran(test_named("late"), TestOutcome::time_limit_exceeded(), 3s);
+  run.ran(test_named("late"), TestOutcome::over_critical_time(), 3s);
   run.ran(bench, TestOutcome::measured(figures(10, 1000.5, 30, 0)));
   run.ran(test_named("Wrong_panic"), TestOutcome::failed_with_message("unexpected panic text"));
   run.ran(passing, TestOutcome::ok());
@@ -227,7 +228,7 @@ TEST(TerseReport, FailuresSectionEvenWhenOnlyTimeLimitsFailed) {
   ScriptedRun run(report);
   run.start(2);
   run.ran(test_named("passes"), TestOutcome::ok(), std::nullopt, "hi\n");
-  run.ran(test_named("too_slow"), TestOutcome::time_limit_exceeded(), std::nullopt, "ignored output\n");
+  run.ran(test_named("too_slow"), TestOutcome::over_critical_time(), std::nullopt, "ignored output\n");
   EXPECT_FALSE(run.finish(1s));
 
   expect_matches_file(out.text(), "terse_time_failure_only.txt");
@@ -239,7 +240,7 @@ TEST(TerseReport, SingleIgnoredTestWithMessageIsNamedAfterTheSummary) {
   TerseFormatter report(out, ConsoleOptions{});
   ScriptedRun run(report);
   run.start(1);
-  run.ran(with_message, TestOutcome::ignored());
+  run.ran(with_message, ignored_outcome(with_message));
   EXPECT_TRUE(run.finish(1ms));
   expect_matches_file(out.text(), "terse_single_ignored.txt");
 
@@ -250,7 +251,7 @@ TEST(TerseReport, SingleIgnoredTestWithMessageIsNamedAfterTheSummary) {
     TerseFormatter other_report(other, ConsoleOptions{});
     ScriptedRun other_run(other_report);
     other_run.start(count);
-    other_run.ran(test, TestOutcome::ignored());
+    other_run.ran(test, ignored_outcome(test));
     other_run.finish(1ms);
     EXPECT_TRUE(other.text().ends_with("finished in 0.00s\n\n")) << other.text();
   }
@@ -294,9 +295,9 @@ IoError run_until_error(ReportFormatter& report) {
   summary.record(ok, TestOutcome::ok(), "out");
   if (auto error = report.test_started(slow)) return error;
   if (auto error = report.test_still_running(slow)) return error;
-  if (auto error = report.test_finished(slow, TestOutcome::time_limit_exceeded(), 2s, "", summary))
+  if (auto error = report.test_finished(slow, TestOutcome::over_critical_time(), 2s, "", summary))
     return error;
-  summary.record(slow, TestOutcome::time_limit_exceeded(), "");
+  summary.record(slow, TestOutcome::over_critical_time(), "");
   if (auto error = report.test_finished(bad, TestOutcome::failed(), 1ms, "bad out", summary)) return error;
   summary.record(bad, TestOutcome::failed(), "bad out");
   summary.suite_time = 1s;

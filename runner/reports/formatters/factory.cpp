@@ -8,11 +8,10 @@
 namespace runner {
 
 std::unique_ptr<ReportFormatter> make_run_formatter(const RunOptions& options, platform::Terminal& out,
-                                                    bool use_color, bool multithreaded,
-                                                    std::size_t name_width) {
-  const ConsoleOptions console{.use_color = use_color,
-                               .multithreaded = multithreaded,
-                               .name_width = name_width,
+                                                    const ConsoleLayout& layout) {
+  const ConsoleOptions console{.use_color = layout.use_color,
+                               .multithreaded = layout.multithreaded,
+                               .name_width = layout.name_width,
                                .benchmark_mode = options.benchmark_mode,
                                .report_thresholds = options.report_thresholds,
                                .show_output = options.show_output};

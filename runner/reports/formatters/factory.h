@@ -9,9 +9,15 @@
 
 namespace runner {
 
+// How the console report is laid out, besides what the options say.
+struct ConsoleLayout {
+  bool use_color = false;
+  bool multithreaded = false;  // results arrive in completion order
+  std::size_t name_width = 0;  // the widest benchmark name
+};
+
 std::unique_ptr<ReportFormatter> make_run_formatter(const RunOptions& options, platform::Terminal& out,
-                                                    bool use_color, bool multithreaded,
-                                                    std::size_t name_width);
+                                                    const ConsoleLayout& layout);
 
 // The JSON or JUnit report (any other format gives JUnit), for standard output or a file.
 std::unique_ptr<ReportFormatter> make_machine_formatter(OutputFormat format, platform::OutputStream& out,

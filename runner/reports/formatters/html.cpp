@@ -62,17 +62,14 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   }
   record.name = test.name;
   record.outcome = outcome.kind;
-  record.timed_out = outcome.timed_out;
   record.kind = test.kind;
   record.benchmark = test.run.kind == RunFunction::Kind::Benchmark;
   record.own_process = wants_own_process(test);
   record.source_path = test.source_path;
   record.line = test.start_line;
   record.exec_time = exec_time;
-  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) record.message = outcome.message;
-  if (outcome.kind == TestOutcome::Kind::Ignored)
-    record.message =
-        !outcome.message.empty() ? outcome.message : std::string(test.ignore_message.value_or(""));
+  if (outcome.has_failure_message()) record.message = outcome.message;
+  if (outcome.kind == TestOutcome::Kind::Ignored) record.message = outcome.message;
   if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = output_budget_.keep(captured);
   if (outcome.reruns) {
     record.attempts = outcome.reruns->attempts;

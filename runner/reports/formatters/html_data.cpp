@@ -17,7 +17,8 @@ std::string_view outcome_word(TestOutcome::Kind kind) {
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage: return "failed";
     case TestOutcome::Kind::Ignored: return "ignored";
-    case TestOutcome::Kind::TimeLimitExceeded: return "timeout";
+    case TestOutcome::Kind::OverCriticalTime:
+    case TestOutcome::Kind::TimedOut: return "timeout";
     case TestOutcome::Kind::Measured: return "bench";
   }
   return "failed";
@@ -180,7 +181,7 @@ void write_output(JsonWriter& json, const KeptText& output) {
 void write_test(JsonWriter& json, const HtmlTestRecord& test, std::size_t file_index) {
   json.nested('{');
   json.member("n", test.name)
-      .word("o", test.timed_out ? "timeout" : outcome_word(test.outcome))
+      .word("o", outcome_word(test.outcome))
       .word("k", test.benchmark ? "bench" : test_kind_word(test.kind))
       .count("r", test.taken_up)
       .count("f", file_index)

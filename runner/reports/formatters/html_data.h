@@ -39,7 +39,6 @@ struct HtmlAttempt {
 struct HtmlTestRecord {
   std::string name;
   TestOutcome::Kind outcome = TestOutcome::Kind::Ok;
-  bool timed_out = false;  // ended at its time limit: shown as a timeout
   TestKind kind = TestKind::Unknown;
   bool benchmark = false;
   bool own_process = false;  // its attributes give it a child process of its own

@@ -97,10 +97,10 @@ TEST(HtmlReport, ReportsRerunsTimeoutsBenchmarksReasonsAndOwnProcesses) {
     (void)report.test_finished(bench, TestOutcome::measured({SampleSummary{0, 1.5, 4, 2}, 12, {4, 1.5, 2}}),
                                std::nullopt, "", before);
     (void)report.test_started(slow);
-    (void)report.test_finished(slow, TestOutcome::ended_at_time_limit("test timed out after 1 s"),
-                               std::nullopt, "", before);
+    (void)report.test_finished(slow, TestOutcome::timed_out("test timed out after 1 s"), std::nullopt, "",
+                               before);
     (void)report.test_started(skipped);
-    (void)report.test_finished(skipped, TestOutcome::skipped("no network here"), std::nullopt, "", before);
+    (void)report.test_finished(skipped, TestOutcome::ignored("no network here"), std::nullopt, "", before);
     (void)report.test_started(alone);
     (void)report.test_finished(alone, TestOutcome::ok(), std::nullopt, "", before);
   });

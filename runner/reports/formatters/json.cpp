@@ -146,12 +146,12 @@ IoError JsonFormatter::test_finished(const TestDescriptor& test, const TestOutco
   if (!captured.empty() && (show_output_ || outcome.kind != TestOutcome::Kind::Ok)) {
     line.text("stdout", captured);
   }
-  if (outcome.kind == TestOutcome::Kind::FailedWithMessage) {
+  if (outcome.has_failure_message()) {
     line.text("message", outcome.message);
-  } else if (outcome.kind == TestOutcome::Kind::TimeLimitExceeded) {
+  } else if (outcome.kind == TestOutcome::Kind::OverCriticalTime) {
     line.word("reason", "time limit exceeded");
-  } else if (outcome.kind == TestOutcome::Kind::Ignored && test.ignore_message) {
-    line.text("message", *test.ignore_message);
+  } else if (outcome.kind == TestOutcome::Kind::Ignored && !outcome.message.empty()) {
+    line.text("message", outcome.message);
   }
   if (outcome.reruns) line.count("attempts", outcome.reruns->attempts);
   return line.write_to(out_);

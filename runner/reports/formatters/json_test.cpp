@@ -11,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::expect_matches_file;
+using testing::ignored_outcome;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -58,12 +59,13 @@ TEST(JsonReport, RunWithEveryOutcome) {
                            std::nullopt, "thread 'must_panic' panicked\n", before));
 
   const TestDescriptor slow = test_named("slow_one");
-  ASSERT_FALSE(report.test_finished(slow, TestOutcome::time_limit_exceeded(), 2500ms, "partial", before));
+  ASSERT_FALSE(report.test_finished(slow, TestOutcome::over_critical_time(), 2500ms, "partial", before));
   ASSERT_FALSE(
-      report.test_finished(test_named("too_slow_quiet"), TestOutcome::time_limit_exceeded(), 2s, "", before));
+      report.test_finished(test_named("too_slow_quiet"), TestOutcome::over_critical_time(), 2s, "", before));
 
   ASSERT_FALSE(report.test_finished(test_named("skipped"), TestOutcome::ignored(), std::nullopt, "", before));
-  ASSERT_FALSE(report.test_finished(ignored_with_reason, TestOutcome::ignored(), std::nullopt, "", before));
+  ASSERT_FALSE(report.test_finished(ignored_with_reason, ignored_outcome(ignored_with_reason), std::nullopt,
+                                    "", before));
 
   ASSERT_FALSE(report.test_finished(test_named("bench_parse", kUnit),
                                     TestOutcome::measured(figures(1234.25, 1234.5, 1236.25, 4000)),

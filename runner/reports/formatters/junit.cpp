@@ -72,7 +72,8 @@ IoError JunitFormatter::write_test_case(const StoredResult& result) {
       return write_pieces(out_, {test_case_start(class_name, test_name, time), "><system-out>",
                                  cdata_text(result.captured), "</system-out>", "</testcase>"});
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: {
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimedOut: {
       const std::string failure =
           result.outcome.kind == TestOutcome::Kind::Failed
               ? std::string(R"(<failure type="assert"/>)")
@@ -88,13 +89,13 @@ IoError JunitFormatter::write_test_case(const StoredResult& result) {
       }
       return out_.write("</testcase>");
     }
-    case TestOutcome::Kind::TimeLimitExceeded:
+    case TestOutcome::Kind::OverCriticalTime:
       // The captured output is never shown for this outcome.
       return write_pieces(out_, {test_case_start(class_name, test_name, time) + ">",
                                  R"(<failure type="timeout"/>)", "</testcase>"});
     case TestOutcome::Kind::Ignored:
       // Only a test that skipped itself is reported; one ignored by its registration is not.
-      if (result.outcome.message.empty()) return {};
+      if (result.test.ignore || result.outcome.message.empty()) return {};
       return write_pieces(
           out_, {test_case_start(class_name, test_name, time) + ">",
                  "<skipped message=\"" + xml_attribute_text(result.outcome.message) + "\"/>", "</testcase>"});

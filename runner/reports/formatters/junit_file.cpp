@@ -62,11 +62,12 @@ std::string failure_element(const TestOutcome& outcome, std::string_view capture
   std::string type = "assert";
   switch (outcome.kind) {
     case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::TimedOut:
       message = first_line(outcome.message);
       text = outcome.message;
       if (!report.empty()) text += "\n\n" + without_final_line_feed(report);
       break;
-    case TestOutcome::Kind::TimeLimitExceeded:
+    case TestOutcome::Kind::OverCriticalTime:
       message = "time limit exceeded";
       type = "timeout";
       break;
@@ -159,13 +160,14 @@ std::string JunitFileFormatter::test_case(const StoredResult& result) const {
       break;
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
-    case TestOutcome::Kind::TimeLimitExceeded:
+    case TestOutcome::Kind::TimedOut:
+    case TestOutcome::Kind::OverCriticalTime:
       body = failure_element(result.outcome, result.captured);
       if (!result.captured.empty()) body += "<system-out>" + cdata_text(result.captured) + "</system-out>";
       break;
     case TestOutcome::Kind::Ignored:
-      body = result.test.ignore_message
-                 ? "<skipped message=\"" + xml_attribute_text(*result.test.ignore_message) + "\"/>"
+      body = !result.outcome.message.empty()
+                 ? "<skipped message=\"" + xml_attribute_text(result.outcome.message) + "\"/>"
                  : std::string("<skipped/>");
       break;
   }

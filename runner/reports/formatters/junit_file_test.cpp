@@ -11,6 +11,7 @@ namespace runner {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::ignored_outcome;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -60,10 +61,10 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
        TestOutcome::failed_with_message("test process ended by signal 11\nits output follows"), "",
        R"(<testcase classname="a" name="crash" time="1.503"><failure message="test process ended by signal )"
        R"(11" type="assert">test process ended by signal 11&#xA;its output follows</failure></testcase>)"},
-      {test_named("slow"), TestOutcome::time_limit_exceeded(), "",
+      {test_named("slow"), TestOutcome::over_critical_time(), "",
        R"(<testcase classname="integration" name="slow" time="1.503"><failure message="time limit exceeded" )"
        R"(type="timeout"/></testcase>)"},
-      {skipped_with_reason, TestOutcome::ignored(), "",
+      {skipped_with_reason, ignored_outcome(skipped_with_reason), "",
        R"(<testcase classname="net" name="slow" time="1.503"><skipped message="needs the network"/></testcase>)"},
       {skipped, TestOutcome::ignored(), "",
        R"(<testcase classname="integration" name="later" time="1.503"><skipped/></testcase>)"},

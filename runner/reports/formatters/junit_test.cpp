@@ -11,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::expect_matches_file;
+using testing::ignored_outcome;
 using testing::RecordingStream;
 using testing::test_named;
 
@@ -57,6 +58,7 @@ TEST(JunitReport, EveryOutcome) {
   JunitFormatter report(out, true);
   const RunSummary before;
   TestDescriptor ignored = test_named("ignored_one", TestKind::Unit);
+  ignored.ignore = true;
   ignored.ignore_message = "not today";
 
   ASSERT_FALSE(report.run_started(11, std::nullopt));
@@ -76,8 +78,8 @@ TEST(JunitReport, EveryOutcome) {
   ASSERT_FALSE(report.test_finished(test_named("no_output_message", TestKind::Unit),
                                     TestOutcome::failed_with_message("one line"), std::nullopt, "", before));
   ASSERT_FALSE(report.test_finished(test_named("slow::case", TestKind::Unit),
-                                    TestOutcome::time_limit_exceeded(), 52300us, "never shown", before));
-  ASSERT_FALSE(report.test_finished(ignored, TestOutcome::ignored(), std::nullopt, "", before));
+                                    TestOutcome::over_critical_time(), 52300us, "never shown", before));
+  ASSERT_FALSE(report.test_finished(ignored, ignored_outcome(ignored), std::nullopt, "", before));
   ASSERT_FALSE(report.test_finished(
       test_named("parser::bench_parse", TestKind::Unit),
       TestOutcome::measured({SampleSummary{.sum = 1234.5, .min = 1, .max = 9, .median = 5}, 4000, {}}),

@@ -172,11 +172,10 @@ std::string test_case_start(std::string_view class_name, std::string_view test_n
 
 std::string flaky_failure_element(const FailedAttempt& failure) {
   std::string element = "<flakyFailure";
-  if (failure.kind == TestOutcome::Kind::FailedWithMessage) {
+  if (failure.kind == TestOutcome::Kind::FailedWithMessage || failure.kind == TestOutcome::Kind::TimedOut) {
     element += " message=\"" + xml_attribute_text(failure.message) + "\"";
   }
-  element +=
-      failure.kind == TestOutcome::Kind::TimeLimitExceeded ? R"( type="timeout")" : R"( type="assert")";
+  element += failure.kind == TestOutcome::Kind::OverCriticalTime ? R"( type="timeout")" : R"( type="assert")";
   if (failure.output.empty()) return element + "/>";
   return element + "><system-out>" + cdata_text(failure.output) + "</system-out></flakyFailure>";
 }

@@ -37,6 +37,7 @@ class RecordingStream final : public platform::OutputStream {
 };
 
 using testing_support::benchmark_named;
+using testing_support::ignored_outcome;
 using testing_support::ignored_test;
 using testing_support::test_named;
 

@@ -47,14 +47,14 @@ IoError PrettyFormatter::test_finished(const TestDescriptor& test, const TestOut
   if (multithreaded_) {
     if (auto error = out_.plain(test_heading(test, padding_))) return error;
   }
-  if (auto error = write_result(test, outcome)) return error;
+  if (auto error = write_result(outcome)) return error;
   if (report_thresholds_ && exec_time) {
     if (auto error = write_exec_time(test, *exec_time)) return error;
   }
   return out_.plain("\n");
 }
 
-IoError PrettyFormatter::write_result(const TestDescriptor& test, const TestOutcome& outcome) {
+IoError PrettyFormatter::write_result(const TestOutcome& outcome) {
   using Kind = TestOutcome::Kind;
   switch (outcome.kind) {
     case Kind::Ok:
@@ -63,15 +63,15 @@ IoError PrettyFormatter::write_result(const TestDescriptor& test, const TestOutc
       return out_.colored(" (flaky, passed on attempt " + std::to_string(outcome.reruns->attempts) + ")",
                           Color::Yellow);
     case Kind::Failed:
-    case Kind::FailedWithMessage: return out_.colored("FAILED", Color::Red);
+    case Kind::FailedWithMessage:
+    case Kind::TimedOut: return out_.colored("FAILED", Color::Red);
     case Kind::Ignored:
-      if (test.ignore_message)
-        return out_.colored("ignored, " + std::string(*test.ignore_message), Color::Yellow);
+      if (!outcome.message.empty()) return out_.colored("ignored, " + outcome.message, Color::Yellow);
       return out_.colored("ignored", Color::Yellow);
     case Kind::Measured:
       if (auto error = out_.colored("bench", Color::Cyan)) return error;
       return out_.plain(": " + benchmark_text(outcome.measurement));
-    case Kind::TimeLimitExceeded: return out_.colored("FAILED (time limit exceeded)", Color::Red);
+    case Kind::OverCriticalTime: return out_.colored("FAILED (time limit exceeded)", Color::Red);
   }
   return {};
 }

@@ -36,7 +36,7 @@ class PrettyFormatter final : public ReportFormatter {
   IoError run_finished(const RunSummary& summary) override;
 
  private:
-  IoError write_result(const TestDescriptor& test, const TestOutcome& outcome);
+  IoError write_result(const TestOutcome& outcome);
   IoError write_exec_time(const TestDescriptor& test, Duration exec_time);
 
   ConsoleWriter out_;

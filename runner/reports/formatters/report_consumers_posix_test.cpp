@@ -44,7 +44,7 @@ void report_scripted_run(ReportFormatter& report) {
          "]]>\n\n<![CDATA[x]]> bad \xC3\x28 byte\t\r\n");
   finish(test_named("lib.cpp - item (line 2)", TestKind::Doctest),
          TestOutcome::failed_with_message("first\nsecond \"q\" & <"), "");
-  finish(test_named("slow"), TestOutcome::time_limit_exceeded(), "x");
+  finish(test_named("slow"), TestOutcome::over_critical_time(), "x");
   finish(test_named("skipped\\path/gr\xC3\xBC\xC3\x9F", TestKind::Unknown), TestOutcome::ignored(), "");
   finish(test_named("bench", TestKind::Unit),
          TestOutcome::measured({SampleSummary{.sum = 1e9, .min = 0.0523, .max = 7, .median = 2.5}, 3, {}}),

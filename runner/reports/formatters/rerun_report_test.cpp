@@ -24,7 +24,7 @@ TestOutcome with_reruns(TestOutcome outcome, std::uint32_t attempts, std::vector
 const TestOutcome kFlaky =
     with_reruns(TestOutcome::ok(), 3,
                 {{TestOutcome::Kind::FailedWithMessage, "a \"quoted\" reason", "first"},
-                 {TestOutcome::Kind::TimeLimitExceeded, "", ""}});
+                 {TestOutcome::Kind::OverCriticalTime, "", ""}});
 const TestOutcome kFailedTwice =
     with_reruns(TestOutcome::failed(), 2, {{TestOutcome::Kind::Failed, "", "1\n"}});
 

@@ -35,7 +35,8 @@ IoError TerseFormatter::test_finished(const TestDescriptor& test, const TestOutc
     case Kind::Ignored: return write_short_result("i", Color::Yellow);
     case Kind::Failed:
     case Kind::FailedWithMessage:
-    case Kind::TimeLimitExceeded: return write_failed_line(test);
+    case Kind::TimedOut:
+    case Kind::OverCriticalTime: return write_failed_line(test);
     case Kind::Measured:
       if (multithreaded_) {
         if (auto error = out_.plain(test_heading(test, padding_))) return error;
@@ -81,10 +82,10 @@ IoError TerseFormatter::run_finished(const RunSummary& summary) {
   }
   if (auto error = write_summary_line(out_, summary)) return error;
   if (announced_ == 1 && summary.ignores.size() == 1) {
-    const auto& ignored = summary.ignores.front().descriptor;
-    if (ignored.ignore_message) {
-      const std::string note = "test: " + std::string(ignored.name) +
-                               ", ignore_message: " + std::string(*ignored.ignore_message) + "\n\n";
+    const IgnoredTest& ignored = summary.ignores.front();
+    if (!ignored.reason.empty()) {
+      const std::string note =
+          "test: " + std::string(ignored.descriptor.name) + ", ignore_message: " + ignored.reason + "\n\n";
       if (auto error = out_.plain(note)) return error;
     }
   }

@@ -1,4 +1,4 @@
-#include "runner/library/execute_run.h"
+#include "runner/program/execute_run.h"
 
 #include <algorithm>
 #include <memory>
@@ -84,8 +84,9 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
                        RunContext& context) {
   const std::size_t threads = thread_count(options, context);
   const bool use_color = decide_use_color(options.color, options.no_capture, context.out_is_terminal);
-  std::unique_ptr<ReportFormatter> chosen =
-      make_run_formatter(options, context.out, use_color, threads > 1, benchmark_name_width(tests));
+  std::unique_ptr<ReportFormatter> chosen = make_run_formatter(
+      options, context.out,
+      {.use_color = use_color, .multithreaded = threads > 1, .name_width = benchmark_name_width(tests)});
   ReportFanOut fan_out(context.report_override != nullptr ? *context.report_override : *chosen,
                        context.report_files);
   ReportObserver report(fan_out);

@@ -1,4 +1,4 @@
-#include "runner/library/listing_log.h"
+#include "runner/program/listing_log.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "runner/library/html_run_facts.h"
+#include "runner/program/html_run_facts.h"
 
 #include <variant>
 

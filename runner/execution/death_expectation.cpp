@@ -1,4 +1,4 @@
-#include "runner/recovery/death_expectation.h"
+#include "runner/execution/death_expectation.h"
 
 #include <string>
 

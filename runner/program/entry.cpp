@@ -1,4 +1,4 @@
-#include "runner/library/entry.h"
+#include "runner/program/entry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,12 +17,13 @@
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
 #include "runner/core/panic.h"
+#include "runner/core/setting_message.h"
 #include "runner/execution/completion_queue.h"
 #include "runner/execution/worker.h"
-#include "runner/library/execute_run.h"
-#include "runner/library/html_run_facts.h"
-#include "runner/library/listing_log.h"
 #include "runner/library/shared.h"
+#include "runner/program/execute_run.h"
+#include "runner/program/html_run_facts.h"
+#include "runner/program/listing_log.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/isolation_server.h"
@@ -43,42 +44,39 @@ struct Ending {
   static Ending failure(std::string error = {}) { return {false, std::move(error)}; }
 };
 
-// Every way out ends the children and removes the temporary directories that the run made,
-// including those of workers that fail-fast or an output error left behind.
-[[noreturn]] void exit_with_failure() {
-  platform::end_all_children_and_remove_temp_dirs();
+// Ends the process at once with the status, its output flushed, without running the static
+// destructors that workers left behind by fail-fast, a time limit or an output error could be
+// using.
+[[noreturn]] void exit_at_once(int status) {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  // Workers abandoned by fail-fast may still run: end without running the
-  // static destructors they could be using.
-  std::_Exit(kFailureExitStatus);
+  std::_Exit(status);
 }
 
 // The status is the signal; the line goes to standard output when standard error is closed.
-[[noreturn]] void fail_with_error_line(const std::string& message) {
+void write_error_line(const std::string& message) {
   const std::string line = "error: " + message + "\n";
   if (platform::standard_error().write(line)) (void)platform::standard_output().write(line);
-  exit_with_failure();
 }
 
 // The standard streams' routing into each test's capture, and the terminate hook, for a run with
-// capture. Kept until the process ends: workers that fail-fast or an output error left behind
-// may still write through them.
+// capture. Kept until the entry returns, or until the process ends when workers were left behind:
+// they may still write through them.
 struct CapturedStreams {
   std::optional<CaptureRouting> routing;
   std::optional<TerminateHook> hook;
 };
 
-// Called once the run's objects are gone: the report files are completed or removed and the
-// premature-exit file is removed.
-void end_program(const Ending& ending) {
-  if (ending.success) {
-    platform::end_all_children_and_remove_temp_dirs();
-    return;
-  }
-  if (!ending.error.empty()) fail_with_error_line(ending.error);
-  exit_with_failure();
+// Called once the run's objects are gone (the report files are completed or removed and the
+// premature-exit file is removed): every way out ends the children and removes the temporary
+// directories that the run made. Returns the exit status, unless workers are still running.
+int end_program(const Ending& ending) {
+  if (!ending.error.empty()) write_error_line(ending.error);
+  platform::end_all_children_and_remove_temp_dirs();
+  if (ending.success) return 0;
+  if (workers_left_behind()) exit_at_once(kFailureExitStatus);
+  return kFailureExitStatus;
 }
 
 std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* const> tests) {
@@ -112,9 +110,9 @@ std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> 
 
 // Runs the tests. Report files are opened before the first test starts and moved into place
 // when the run has ended; when it cannot end, they are removed with the run's objects.
-Ending run(const RunOptions& options, std::span<const TestDescriptor> tests, CapturedStreams& streams) {
-  const Environment env = process_environment();
-  const HtmlRunFacts facts = env("ITEST_HTML_FILE") ? gather_html_run_facts(options, env) : HtmlRunFacts{};
+Ending run(const Environment& env, const RunOptions& options, std::span<const TestDescriptor> tests,
+           CapturedStreams& streams) {
+  const HtmlRunFacts facts = env(setting::kHtmlFile) ? gather_html_run_facts(options, env) : HtmlRunFacts{};
   RunReportFiles files(env, options.show_output, options.log_path, facts);
   if (!files.error().empty()) return Ending::failure(files.error());
   if (!options.no_capture) {
@@ -123,7 +121,7 @@ Ending run(const RunOptions& options, std::span<const TestDescriptor> tests, Cap
   }
   auto terminal = platform::open_standard_output_terminal();
   SteadyRunClock clock;
-  RunContext context{process_environment(), *terminal, clock, platform::logical_processor_count(),
+  RunContext context{env, *terminal, clock, platform::logical_processor_count(),
                      platform::standard_output_is_terminal()};
   auto recovery = read_recovery_settings(context.env);
   if (auto* error = std::get_if<std::string>(&recovery)) return Ending::failure(*error);
@@ -156,14 +154,16 @@ Ending list(const RunOptions& options, std::span<const TestDescriptor> tests) {
 // The one test of an isolated run's child, on a worker thread named after it.
 TestCompletion run_one_test(const RunOptions& options, const TestDescriptor& test) {
   auto queue = std::make_shared<CompletionQueue>();
-  std::optional<WorkerHandle> worker =
-      launch_test(options, WorkerSettings::from(options), false, 0, test, queue);
+  // The parent reruns a failed test in a child of its own.
+  WorkerSettings settings = WorkerSettings::from(options);
+  settings.reruns = Reruns::LeftToCaller;
+  std::optional<WorkerHandle> worker = launch_test(options, settings, Launch::AsRecorded, 0, test, queue);
   TestCompletion completion = *queue->pop_until(std::nullopt);
   join_worker(worker, completion);
   return completion;
 }
 
-Ending dispatch(std::span<const TestDescriptor* const> registered,
+Ending dispatch(const Environment& env, std::span<const TestDescriptor* const> registered,
                 const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
   auto arguments = platform::command_line_arguments();
   if (!arguments.ok())
@@ -172,33 +172,32 @@ Ending dispatch(std::span<const TestDescriptor* const> registered,
       child ? named(registered, *child) : std::vector<const TestDescriptor*>();
   const std::vector<TestDescriptor> tests =
       copy_descriptors(child ? std::span<const TestDescriptor* const>(child_test) : registered);
-  ParseOutcome parsed = parse_run_options(arguments.value(), process_environment(),
-                                          platform::standard_output(), platform::standard_error());
+  ParseOutcome parsed =
+      parse_run_options(arguments.value(), env, platform::standard_output(), platform::standard_error());
   switch (parsed.kind) {
     case ParseOutcome::Kind::HelpShown: return {};
     case ParseOutcome::Kind::Rejected: return Ending::failure(parsed.message);
     case ParseOutcome::Kind::Accepted: break;
   }
-  const std::string engine_error = apply_engine_settings(process_environment(), parsed.options);
+  const std::string engine_error = apply_engine_settings(env, parsed.options);
   if (!engine_error.empty()) return Ending::failure(engine_error);
   if (parsed.options.list_only) return list(parsed.options, tests);
   // Read before any test starts, so that a bad value stops the run on this thread.
-  if (auto stack_size = stack_size_from_setting(process_environment()))
-    parsed.options.worker_stack_size = *stack_size;
+  if (auto stack_size = stack_size_from_setting(env)) parsed.options.worker_stack_size = *stack_size;
   if (child) run_isolated_child(parsed.options, tests, *child, run_one_test);
-  return run(parsed.options, tests, streams);
+  return run(env, parsed.options, tests, streams);
 }
 
 // The program between its start and its end, with the engine's files for its lifetime.
-Ending run_program(std::span<const TestDescriptor* const> tests,
+Ending run_program(const Environment& env, std::span<const TestDescriptor* const> tests,
                    const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
   // A child of an isolated run runs one test for its parent, which alone speaks the engine's
   // protocol. Otherwise before anything else can fail, so that the engine learns that the
   // program shards.
   std::optional<EngineProtocolFiles> protocol;
-  if (!child) protocol.emplace(process_environment());
+  if (!child) protocol.emplace(env);
   if (protocol && !protocol->error().empty()) return Ending::failure(protocol->error());
-  if (std::string error = resolve_path_settings(process_environment()); !error.empty()) {
+  if (std::string error = resolve_path_settings(env); !error.empty()) {
     return Ending::failure(std::move(error));
   }
   // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
@@ -206,7 +205,9 @@ Ending run_program(std::span<const TestDescriptor* const> tests,
   if (child) last_words = [](std::string_view) { return std::string(); };
   platform::end_cleanly_on_interrupt(std::move(last_words));
   try {
-    return dispatch(tests, child, streams);
+    return dispatch(env, tests, child, streams);
+  } catch (const SettingRefused& refused) {
+    return Ending::failure(refused.message());
   } catch (...) {
     // A fatal runner error: the main thread's panic report, then status 101.
     (void)platform::standard_error().write(panic_report(current_panic_payload()));
@@ -216,17 +217,24 @@ Ending run_program(std::span<const TestDescriptor* const> tests,
 
 }  // namespace
 
-void run_registered_tests(std::span<const TestDescriptor* const> tests) {
+int run_tests(std::span<const TestDescriptor* const> tests) {
   set_current_thread_name("main");
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
   platform::adopt_orphaned_descendants();
-  std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
-  if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
+  // The one look-up of the environment, handed down to every stage that reads a setting.
+  const Environment env = process_environment();
+  std::optional<IsolatedChildRequest> child = take_isolated_child_request(env);
+  if (child && !child->set_up_by_parent)
+    return end_program(Ending::failure(request_not_from_parent_message()));
   // While no thread of the runner exists yet: a child forked by the server goes on from here.
-  if (!child) child = start_isolation_server(tests, process_environment());
+  if (!child) child = start_isolation_server(tests, env);
   CapturedStreams streams;
-  end_program(run_program(tests, child, streams));
+  return end_program(run_program(env, tests, child, streams));
+}
+
+void run_registered_tests(std::span<const TestDescriptor* const> tests) {
+  if (const int status = run_tests(tests); status != 0) exit_at_once(status);
 }
 
 }  // namespace runner

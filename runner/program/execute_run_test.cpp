@@ -1,4 +1,4 @@
-#include "runner/library/execute_run.h"
+#include "runner/program/execute_run.h"
 
 #include <gtest/gtest.h>
 
