@@ -48,6 +48,13 @@ function(itest_add_discovered_tests)
   _itest_bracket_list(command ${arg_EMULATOR} "${arg_PROGRAM}" ${arg_EXTRA_ARGS})
   # What a run prints when its filter selects nothing, in each report format.
   _itest_bracket(stale [[running 0 tests|"test_count": 0 |<testsuite [^>]* tests="0"]])
+  # What a run of one test prints when the test skipped itself, in each report
+  # format (the summary's "ok" may be coloured): CTest shows it as skipped.
+  # No semicolon: a property value is a list, and it would split the pattern.
+  string(CONCAT skipped [[test result: [^ ]*ok[^ ]* 0 passed. 0 failed. 1 ignored. 0 measured.|]]
+    [["event": "ok", "passed": 0, "failed": 0, "ignored": 1, "measured": 0,|]]
+    [[failures="0" tests="1" skipped="1" >]])
+  _itest_bracket(skipped "${skipped}")
   _itest_bracket(directory "${arg_WORKING_DIRECTORY}")
   set(script "")
   set(count 0)
@@ -84,7 +91,8 @@ function(itest_add_discovered_tests)
     _itest_bracket_list(properties ${arg_PROPERTIES})
     string(APPEND script "add_test(${test_name}${command} --exact -- ${exact})\n"
       "set_tests_properties(${test_name} PROPERTIES WORKING_DIRECTORY ${directory} LABELS ${label_list}"
-      " FAIL_REGULAR_EXPRESSION ${stale} ITEST_SOURCE_FILE ${file} ITEST_SOURCE_LINE ${line_number})\n")
+      " FAIL_REGULAR_EXPRESSION ${stale} SKIP_REGULAR_EXPRESSION ${skipped}"
+      " ITEST_SOURCE_FILE ${file} ITEST_SOURCE_LINE ${line_number})\n")
     if(ignore STREQUAL "ON" OR ignore STREQUAL "true")
       string(APPEND script "set_tests_properties(${test_name} PROPERTIES DISABLED TRUE)\n")
     endif()

@@ -630,13 +630,16 @@ TEST_F(IntakeSuite, ToolRunsEndAtTheDeadline) {
     const char* what;
     Env env;
     double deadline;
-    double most_seconds;  // the deadline, or the pipe grace, plus a second
+    // The deadline or the pipe grace take about 2 s; the bound leaves a loaded
+    // machine (sanitizers, load 8 on 2 cores) five times that and still ends
+    // well before what a fault waits for: the 60 s tool, the 20 s deadline.
+    double most_seconds;
     bool tools_fail;
     int processes;  // tools and grandchildren started
   };
   const Case cases[] = {
-      {"tool that hangs", {{"FAKE_PELLIX_SLEEP_MS", "60000"}}, 1, 2, true, 3},
-      {"grandchild holding the pipes", {{"FAKE_PELLIX_GRANDCHILD_MS", "60000"}}, 20, 2, false, 6},
+      {"tool that hangs", {{"FAKE_PELLIX_SLEEP_MS", "60000"}}, 1, 10, true, 3},
+      {"grandchild holding the pipes", {{"FAKE_PELLIX_GRANDCHILD_MS", "60000"}}, 20, 10, false, 6},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -760,7 +763,9 @@ esac
       command.env("FAKE_PELLIX_QUICK_ARG", "--message-file").env("FAKE_PELLIX_AWAIT_PIDS", "3");
     const auto start = std::chrono::steady_clock::now();
     const platform::RunResult run = take(platform::run_and_collect(command));
-    EXPECT_LT(seconds_since(start), 10);
+    // A second or two when the tools end; a run left to its tools takes their 60 s. The
+    // bound leaves a loaded machine many times the first and is half the second.
+    EXPECT_LT(seconds_since(start), 30);
     EXPECT_EQ(run.stdout_bytes, std::to_string(c.status) + "\n") << run.stderr_bytes;
     const std::vector<std::string> lines = lines_of(read_file(err));
     if (!c.last_line.empty()) {

@@ -47,6 +47,7 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
             "attributes::ignored: test\n"
             "attributes::integration: test\n"
             "attributes::should_panic_on_check: test\n"
+            "attributes::skips_itself: test\n"
             "environment::without_discovery_settings: test\n"
             "fails::shows_both_values: test\n"
             "library::from_static_library: test\n"
@@ -58,7 +59,7 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
             "names::semi;colons;: test\n"
             "output::from_a_thread: test\n"
             "zeta::last: test\n"
-            "\n15 tests, 1 benchmark\n");
+            "\n16 tests, 1 benchmark\n");
 }
 
 TEST(Registration, RecordsTheFileAndPositionOfEachRegistrationCall) {
@@ -125,8 +126,9 @@ TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
   for (const std::string line :
        {"test attributes::should_panic_on_check - should panic ... ok\n",
         "test attributes::ignored ... ignored, needs a printer\n",
+        "test attributes::skips_itself ... ignored, no printer attached\n",
         "test library::from_static_library ... ok\n", "test arith::subtracts ... ok\n",
-        "test result: ok. 14 passed; 0 failed; 1 ignored; 0 measured; 1 filtered out;"}) {
+        "test result: ok. 14 passed; 0 failed; 2 ignored; 0 measured; 1 filtered out;"}) {
     EXPECT_NE(result.stdout_bytes.find(line), std::string::npos) << line << "\n" << result.stdout_bytes;
   }
 }

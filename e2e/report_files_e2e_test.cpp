@@ -102,7 +102,9 @@ TEST_F(ReportFiles, TheJunitFileGivesDurationsReasonsAndClasses) {
   EXPECT_EQ(result.exit_code, 101u);
   const std::string document = read_file(path("report.xml"));
   const std::vector<std::string> pieces = {
-      R"(<testsuite name="test" package="test" id="0" errors="0" failures="2" tests="4" skipped="1" time="[0-9]+\.[0-9]{3}" )"
+      // Named after the program, so that the files of several programs stay apart.
+      R"(<testsuite name="showcase" package="showcase" id="0" errors="0" failures="2" tests="4" skipped="1" )"
+      R"(time="[0-9]+\.[0-9]{3}" )"
       R"(timestamp="[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}" hostname="[^"]+">)",
       // The panic's message is the failure's message; the whole report is its text.
       R"(<testcase classname="fail" name="panic" time="[0-9]+\.[0-9]{3}"><failure message="the check failed" )"
@@ -120,6 +122,16 @@ TEST_F(ReportFiles, TheJunitFileGivesDurationsReasonsAndClasses) {
   }
   EXPECT_TRUE(document.ends_with("</testsuite></testsuites>\n")) << document;
   EXPECT_EQ(std::count(document.begin(), document.end(), '\n'), 1) << document;
+}
+
+TEST_F(ReportFiles, TheJunitFileTakesItsSuiteNameFromTheSetting) {
+  const auto result =
+      run({"pass::plain"}, {{"ITEST_JUNIT_FILE", path("report.xml")}, {"ITEST_SUITE_NAME", "cli & tools"}});
+  EXPECT_EQ(result.exit_code, 0u);
+  const std::string document = read_file(path("report.xml"));
+  EXPECT_NE(document.find(R"(<testsuite name="cli &amp; tools" package="cli &amp; tools" id="0" )"),
+            std::string::npos)
+      << document;
 }
 
 // The page's content is checked in a browser; here: it is written like the

@@ -2,8 +2,6 @@
 // programs and judge exit status and output from outside.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include "e2e/run_program.h"
 #include "platform/process.h"
+#include "runner/golden_files.h"
 
 namespace {
 
@@ -21,11 +20,6 @@ using e2e::run_program;
 const std::string kShowcase = SHOWCASE_PATH;
 const std::string kCaptureStress = CAPTURE_STRESS_PATH;
 const Env kUnstable = {{"ITEST_UNSTABLE", "1"}};
-
-std::string read_expected(const std::string& name) {
-  std::ifstream file(std::string(ITEST_SOURCE_DIR) + "/e2e/expected/showcase/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
 
 // Run times vary, Windows writes source paths with backslashes, and the
 // showcase's line numbers move whenever it is edited.
@@ -52,7 +46,7 @@ TEST(ShowcaseReport, SerialRunsMatchTheExpectedReportsByteForByte) {
     if (!extra.empty()) args.push_back(extra);
     const auto result = run_program(kShowcase, args);
     EXPECT_EQ(result.exit_code, 101u);
-    EXPECT_EQ(normalised(result.stdout_bytes), read_expected(expected)) << expected;
+    golden_files::expect_matches(normalised(result.stdout_bytes), "e2e/expected/showcase/" + expected);
     EXPECT_EQ(result.stderr_bytes, "");
   }
 }

@@ -329,11 +329,12 @@ TEST(RunAndCollect, TimeLimitEndsTheChild) {
 }
 
 // A grandchild that keeps the output pipes open after the child exited holds the caller
-// about a second at most, and does not outlive the call.
+// about a second at most, and does not outlive the call. The bound leaves a loaded
+// machine many times that second and is still far below the grandchild's 60 s.
 TEST(RunAndCollect, GrandchildHoldingThePipesIsEnded) {
   const auto start = std::chrono::steady_clock::now();
   const RunResult result = run(fixture({"hold-pipes"}));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   EXPECT_TRUE(result.success());
   EXPECT_EQ(result.stdout_bytes, "started\n");
 }

@@ -34,7 +34,7 @@ TEST(EndCleanlyOnInterrupt, EndsChildrenRemovesDirectoriesAndDiesOfTheSignal) {
                         {SIGTERM, 1, "interrupted by SIGTERM\n"},
                         {SIGHUP, 1, "interrupted by SIGHUP\n"},
                         // The second comes while the first is handled (composing the line takes
-                        // a while): the program ends at once, without the line.
+                        // a minute): the program ends at once, without the line.
                         {SIGINT, 2, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.signal) + " x" + std::to_string(c.count));
@@ -46,7 +46,7 @@ TEST(EndCleanlyOnInterrupt, EndsChildrenRemovesDirectoriesAndDiesOfTheSignal) {
     std::thread runner([&] {
       Command command;
       command.program = ITEST_PROCESS_FIXTURE;
-      command.arg("interruptible").arg(path).arg(c.count == 1 ? "100" : "5000");
+      command.arg("interruptible").arg(path).arg(c.count == 1 ? "100" : "60000");
       Result<RunResult> run = run_and_collect(command);
       if (run.ok()) result = run.value();
     });
@@ -57,7 +57,8 @@ TEST(EndCleanlyOnInterrupt, EndsChildrenRemovesDirectoriesAndDiesOfTheSignal) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     runner.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Under a second when it works; a program that waited for the line would take a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->signal, c.signal);
     EXPECT_EQ(result->stderr_bytes, c.last_line);

@@ -40,12 +40,12 @@ ITEST_JUNIT_FILE="$work/showcase_unsharded.xml" "$showcase" \
   $(sed -n '/name = "showcase",/,/shard_count/p' BUILD | sed -n 's/^ *"\(.*\)",$/\1/p') >/dev/null
 ITEST_JUNIT_FILE="$work/intake_unsharded.xml" ITEST_BIN_EXE_pellix="$pellix" "$intake" >/dev/null
 
-check_shards() {  # TARGET UNSHARDED_XML
-  local target=$1 unsharded=$2 shard
+check_shards() {  # TARGET UNSHARDED_XML PROGRAM_NAME
+  local target=$1 unsharded=$2 program=$3 shard
   for shard in bazel-testlogs/"$target"/shard_*_of_3/test.xml; do
     xmllint --noout --schema "$schema" "$shard"
   done
-  /usr/bin/python3 - "$unsharded" bazel-testlogs/"$target"/shard_*_of_3/test.xml <<'PY'
+  /usr/bin/python3 - "$program" "$unsharded" bazel-testlogs/"$target"/shard_*_of_3/test.xml <<'PY'
 import sys
 import xml.etree.ElementTree as ET
 from collections import Counter
@@ -53,20 +53,21 @@ from collections import Counter
 def cases(path):
     root = ET.parse(path).getroot()
     suites = root.findall("testsuite")
-    assert [s.get("name") for s in suites] == ["test"], (path, "not our JUnit document")
+    # One suite, named after the program.
+    assert [s.get("name") for s in suites] == [sys.argv[1]], (path, "not our JUnit document")
     return Counter((c.get("classname"), c.get("name")) for c in suites[0].findall("testcase"))
 
-expected = cases(sys.argv[1])
-shards = [cases(path) for path in sys.argv[2:]]
-assert len(shards) == 3, sys.argv[2:]
+expected = cases(sys.argv[2])
+shards = [cases(path) for path in sys.argv[3:]]
+assert len(shards) == 3, sys.argv[3:]
 union = sum(shards, Counter())
 assert union == expected, (union, expected)
 assert all(n == 1 for n in union.values()), union
 print(f"{len(expected)} test cases, shards of {[sum(s.values()) for s in shards]}, each exactly once")
 PY
 }
-check_shards showcase "$work/showcase_unsharded.xml"
-check_shards intake "$work/intake_unsharded.xml"
+check_shards showcase "$work/showcase_unsharded.xml" showcase
+check_shards intake "$work/intake_unsharded.xml" new_alarm_intake
 
 # Bazel's --test_filter reaches a program whose command line has no filter:
 # the shards together ran one test.

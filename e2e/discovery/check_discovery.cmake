@@ -117,14 +117,24 @@ if(NOT ran_STATUS EQUAL 0 OR NOT ran MATCHES "100% tests passed, 0 tests failed 
   fail("ctest -R of the bracketed name did not run exactly that test:\n${ran}")
 endif()
 
-# 4. A run of all: the failing check fails, the ignored test is disabled, labels follow the kind.
+# 4. A run of all: the failing check fails, the ignored test is disabled, a
+# test that skipped itself is skipped, labels follow the kind.
 run_command(ran "${CMAKE_CTEST_COMMAND}" -R "^registered/" --output-on-failure)
 if(ran_STATUS EQUAL 0
-   OR NOT ran MATCHES "tests passed, 1 tests failed out of 15"
+   OR NOT ran MATCHES "tests passed, 1 tests failed out of 16"
    OR NOT ran MATCHES "- registered/fails::shows_both_values \\[r\\] \\(Failed\\)"
    OR NOT ran MATCHES "registered/attributes::ignored \\[r\\] [.]*\\*+Not Run \\(Disabled\\)"
+   OR NOT ran MATCHES "registered/attributes::skips_itself \\[r\\] [.]*\\*+Skipped"
    OR NOT ran MATCHES "  left: \"tab\\\\there\"\n right: \"tab here\"")
   fail("running the discovered tests gave an unexpected result:\n${ran}")
+endif()
+# A test engine that judges by the status alone (Bazel) counts the skip as a
+# pass; its JUnit document keeps the skip and its reason.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E env "XML_OUTPUT_FILE=${WORK_DIR}/skipped.xml"
+  ${EMULATOR} "${program}" --exact attributes::skips_itself RESULT_VARIABLE status OUTPUT_QUIET)
+file(READ "${WORK_DIR}/skipped.xml" document)
+if(NOT status EQUAL 0 OR NOT document MATCHES "<skipped message=\"no printer attached\"/>")
+  fail("a test that skipped itself did not pass with its skip in the JUnit document (${status}):\n${document}")
 endif()
 run_command(labelled "${CMAKE_CTEST_COMMAND}" -N -R "^registered/" -L "^integration$")
 if(NOT labelled MATCHES "registered/attributes::integration \\[r\\]\n\nTotal Tests: 1\n")
@@ -147,6 +157,6 @@ endif()
 # Once the program is newer than the listing, discovery renews it.
 file(TOUCH "${program}")
 run_command(listed "${CMAKE_CTEST_COMMAND}" -N -R "^registered/")
-if(listed MATCHES "library::" OR NOT listed MATCHES "Total Tests: 15\n")
+if(listed MATCHES "library::" OR NOT listed MATCHES "Total Tests: 16\n")
   fail("discovery was not renewed for the rebuilt program:\n${listed}")
 endif()

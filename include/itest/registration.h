@@ -124,8 +124,8 @@ namespace detail {
 // Where a registration call stands, as constants that the compiler folds into
 // the call itself: a std::source_location would point to a record of its own,
 // which in a position-independent program costs relocations for every test.
-// GCC 12 has no column builtin; the column read from a std::source_location
-// at the call folds to a constant as well, and the record is then dropped.
+// The column read from a SourceLocation at the call folds to a constant as
+// well, and the record is then dropped.
 struct CallSite {
   const char* file = "";
   unsigned line = 0;
@@ -138,12 +138,7 @@ struct CallSite {
       : file(where.file_name()), line(where.line()), column(where.column()) {}
 
   static constexpr CallSite current(const char* file = __builtin_FILE(), unsigned line = __builtin_LINE(),
-#if defined(__cpp_lib_source_location)
-                                    unsigned column = SourceLocation::current().column()
-#else
-                                    unsigned column = __builtin_COLUMN()
-#endif
-                                        ) noexcept {
+                                    unsigned column = SourceLocation::current().column()) noexcept {
     return CallSite(file, line, column);
   }
 };

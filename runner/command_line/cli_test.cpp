@@ -3,12 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "runner/command_line/help_text.h"
 #include "runner/core/panic.h"
+#include "runner/golden_files.h"
 
 namespace runner {
 namespace {
@@ -354,17 +353,8 @@ TEST(ParseRunOptions, BadSettingsAreFatalOnlyWhenRead) {
             "Duration variable ITEST_UNIT_TIME expected to have 2 numbers separated by comma, but got 5");
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream content;
-  content << file.rdbuf();
-  return content.str();
-}
-
 TEST(HelpText, MatchesTheExpectedFileByteForByte) {
-  const std::string expected = read_file(ITEST_SOURCE_DIR "/e2e/expected/help.txt");
-  ASSERT_FALSE(expected.empty());
-  EXPECT_EQ(parse({"--help"}).out, expected);
+  golden_files::expect_matches(parse({"--help"}).out, "e2e/expected/help.txt");
 }
 
 TEST(HelpText, NamesThePlaceholderProgramWithoutArguments) {

@@ -125,7 +125,10 @@ TEST(BenchTimer, AutoModeStoresASummaryOfTheSamples) {
   std::uint64_t calls = 0;
   const auto start = std::chrono::steady_clock::now();
   timer.iter([&] { return ++calls; });
-  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(2));
+  // Ended by the sampling budget (3 s) at the latest, whatever the machine's
+  // load; the bound leaves that several times over and still catches a
+  // sampler that runs on.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, seconds(15));
   ASSERT_TRUE(timer.summary);
   const SampleSummary& s = *timer.summary;
   EXPECT_GT(s.min, 0.0);

@@ -128,9 +128,9 @@ TEST(Checks, RecordTheCallersPosition) {
     itest::check_eq(1, 2);
   } catch (const itest::Panic& panic) {
     EXPECT_EQ(panic.location().line(), line);
-    // The column of the call's `(` where the standard library gives the
-    // position; Clang's builtin gives the column where the call starts.
-#if defined(__cpp_lib_source_location)
+    // GCC gives the column of the call's `(`, Clang's column builtin the
+    // column where the call starts.
+#if !__has_builtin(__builtin_COLUMN)
     EXPECT_EQ(panic.location().column(), 20u);
 #else
     EXPECT_EQ(panic.location().column(), 5u);

@@ -1,9 +1,11 @@
 #include "runner/reports/report_files.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
+#include "platform/environment.h"
 #include "platform/files.h"
 #include "runner/core/run_options.h"
 #include "runner/reports/formatters/factory.h"
@@ -38,11 +40,23 @@ std::vector<ReportFile*>& open_files() {
   return files;
 }
 
+// The JUnit file's testsuite: ITEST_SUITE_NAME, else the program's file name
+// without its extension, so that the reports of several programs stay apart.
+std::string junit_suite_name(const Environment& env) {
+  if (auto name = env("ITEST_SUITE_NAME"); name && !name->empty()) return *name;
+  const auto program = platform::current_executable_path();
+  if (!program.ok()) return "test";
+  const std::string stem = std::filesystem::path(program.value()).stem().string();
+  return stem.empty() ? std::string("test") : stem;
+}
+
 std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::OutputStream& out,
-                                                bool show_output, const HtmlRunFacts& facts) {
+                                                bool show_output, const HtmlRunFacts& facts,
+                                                const Environment& env) {
   if (format == FileFormat::Json) return make_machine_formatter(OutputFormat::Json, out, show_output);
   if (format == FileFormat::Html) return std::make_unique<HtmlFormatter>(out, show_output, facts);
-  return std::make_unique<JunitFileFormatter>(out, show_output, system_junit_file_sources());
+  return std::make_unique<JunitFileFormatter>(out, show_output, junit_suite_name(env),
+                                              system_junit_file_sources());
 }
 
 // The text of the error line when two of the files are one, else "".
@@ -125,7 +139,7 @@ RunReportFiles::RunReportFiles(const Environment& env, bool show_output,
                "\"): " + file.error().message;
       return;
     }
-    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output, facts);
+    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output, facts, env);
     files_.push_back(
         std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
   }

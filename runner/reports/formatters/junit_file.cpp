@@ -117,10 +117,12 @@ IoError JunitFileFormatter::test_started(const TestDescriptor& test) {
 IoError JunitFileFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                           std::optional<Duration> exec_time, std::string_view captured,
                                           const RunSummary&) {
+  // Ignored by its registration: never run, so it has no duration.
+  const bool never_ran = outcome.kind == TestOutcome::Kind::Ignored && test.ignore;
   Duration duration = Duration::zero();
   if (exec_time) {
     duration = *exec_time;
-  } else if (const auto start = started_.find(test.name); start != started_.end()) {
+  } else if (const auto start = started_.find(test.name); start != started_.end() && !never_ran) {
     duration = sources_.monotonic_now() - start->second;
   }
   started_.erase(std::string(test.name));
@@ -129,11 +131,12 @@ IoError JunitFileFormatter::test_finished(const TestDescriptor& test, const Test
 }
 
 IoError JunitFileFormatter::run_finished(const RunSummary& summary) {
-  std::string document =
-      "<testsuites><testsuite name=\"test\" package=\"test\" id=\"0\" errors=\"0\" failures=\"" +
-      std::to_string(summary.failed) + "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
-      std::to_string(summary.ignored) + "\" time=\"" +
-      millisecond_seconds(sources_.monotonic_now() - run_start_) + "\"";
+  const std::string suite = xml_attribute_text(suite_name_);
+  std::string document = "<testsuites><testsuite name=\"" + suite + "\" package=\"" + suite +
+                         "\" id=\"0\" errors=\"0\" failures=\"" + std::to_string(summary.failed) +
+                         "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
+                         std::to_string(summary.ignored) + "\" time=\"" +
+                         millisecond_seconds(sources_.monotonic_now() - run_start_) + "\"";
   if (!timestamp_.empty()) document += " timestamp=\"" + xml_attribute_text(timestamp_) + "\"";
   if (!host_name_.empty()) document += " hostname=\"" + xml_attribute_text(host_name_) + "\"";
   document += ">";

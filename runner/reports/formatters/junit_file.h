@@ -2,9 +2,9 @@
 // in the form CI tools read best: a real duration for every test, the
 // failure's first line as its message and the whole panic report as its
 // text, skipped tests with their reason, a class name from the test's module
-// path, and when and where the run happened. Still one line, written when the
-// run ends. The junit format on standard output keeps its own fixed form
-// (junit.h).
+// path, the suite named after the program, and when and where the run
+// happened. Still one line, written when the run ends. The junit format on
+// standard output keeps its own fixed form (junit.h).
 #pragma once
 
 #include <functional>
@@ -30,15 +30,21 @@ JunitFileSources system_junit_file_sources();
 
 class JunitFileFormatter final : public RunOnlyFormatter {
  public:
-  JunitFileFormatter(platform::OutputStream& out, bool show_output, JunitFileSources sources)
-      : out_(out), show_output_(show_output), sources_(std::move(sources)) {}
+  // `suite_name` names the testsuite, so that the files of several programs
+  // stay apart when a dashboard merges them.
+  JunitFileFormatter(platform::OutputStream& out, bool show_output, std::string suite_name,
+                     JunitFileSources sources)
+      : out_(out),
+        show_output_(show_output),
+        suite_name_(std::move(suite_name)),
+        sources_(std::move(sources)) {}
 
   // Writes the XML declaration; notes when and where the run started.
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
   // Notes the test's start, for its duration.
   IoError test_started(const TestDescriptor& test) override;
   // Keeps the result with its duration: the run's measurement when it made
-  // one, else the time since test_started.
+  // one, none for a test that never ran, else the time since test_started.
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
@@ -56,6 +62,7 @@ class JunitFileFormatter final : public RunOnlyFormatter {
 
   platform::OutputStream& out_;
   bool show_output_;
+  std::string suite_name_;
   JunitFileSources sources_;
   Duration run_start_{};
   std::string timestamp_;

@@ -36,6 +36,7 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
   skipped_with_reason.ignore_message = "needs the network";
   TestDescriptor skipped = test_named("later");
   skipped.ignore = true;
+  TestDescriptor skipped_itself = test_named("printer::prints");
   const struct {
     TestDescriptor test;
     TestOutcome outcome;
@@ -64,17 +65,22 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
       {test_named("slow"), TestOutcome::over_critical_time(), "",
        R"(<testcase classname="integration" name="slow" time="1.503"><failure message="time limit exceeded" )"
        R"(type="timeout"/></testcase>)"},
+      // Ignored by their registration: never run, so no duration.
       {skipped_with_reason, ignored_outcome(skipped_with_reason), "",
-       R"(<testcase classname="net" name="slow" time="1.503"><skipped message="needs the network"/></testcase>)"},
+       R"(<testcase classname="net" name="slow" time="0.000"><skipped message="needs the network"/></testcase>)"},
       {skipped, TestOutcome::ignored(), "",
-       R"(<testcase classname="integration" name="later" time="1.503"><skipped/></testcase>)"},
+       R"(<testcase classname="integration" name="later" time="0.000"><skipped/></testcase>)"},
+      // Skipped itself: it ran until then.
+      {skipped_itself, TestOutcome::ignored("no printer attached"), "",
+       R"(<testcase classname="printer" name="prints" time="1.503"><skipped message="no printer attached"/>)"
+       R"(</testcase>)"},
       {test_named("ok"), TestOutcome::ok(), "not shown without --show-output\n",
        R"(<testcase classname="integration" name="ok" time="1.503"/>)"},
   };
   for (const auto& c : cases) {
     RecordingStream out;
     FixedSources clock;
-    JunitFileFormatter report(out, false, clock.sources());
+    JunitFileFormatter report(out, false, "net_tests", clock.sources());
     ASSERT_FALSE(report.run_started(1, std::nullopt));
     ASSERT_FALSE(report.test_started(c.test));
     *clock.now = 1503ms + 400us;
@@ -90,7 +96,7 @@ TEST(JunitFileReport, SuiteCarriesTimePlaceAndCountsOnOneLine) {
   RecordingStream out;
   FixedSources clock;
   *clock.now = 10s;
-  JunitFileFormatter report(out, false, clock.sources());
+  JunitFileFormatter report(out, false, "net_tests", clock.sources());
   ASSERT_FALSE(report.run_started(2, std::nullopt));
   const TestDescriptor first = test_named("first"), second = test_named("second");
   ASSERT_FALSE(report.test_started(first));
@@ -106,7 +112,7 @@ TEST(JunitFileReport, SuiteCarriesTimePlaceAndCountsOnOneLine) {
   EXPECT_FALSE(report.run_finished(summary));
   EXPECT_EQ(
       out.text(),
-      R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="test" package="test" id="0" )"
+      R"(<?xml version="1.0" encoding="UTF-8"?><testsuites><testsuite name="net_tests" package="net_tests" id="0" )"
       R"(errors="0" failures="0" tests="2" skipped="0" time="3.002" timestamp="2026-03-01T09:30:00" )"
       R"(hostname="ci-runner-7"><testcase classname="integration" name="second" time="0.250"/>)"
       R"(<testcase classname="integration" name="first" time="3.002"/><system-out/><system-err/>)"

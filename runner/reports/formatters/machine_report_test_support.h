@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -13,6 +10,7 @@
 
 #include "platform/output_stream.h"
 #include "runner/core/descriptor.h"
+#include "runner/golden_files.h"
 #include "runner/test_support.h"
 
 namespace runner::testing {
@@ -41,19 +39,9 @@ using testing_support::ignored_outcome;
 using testing_support::ignored_test;
 using testing_support::test_named;
 
-// Compares a whole report with runner/reports/formatters/testdata/{name}, byte
-// for byte; with ITEST_UPDATE_EXPECTED set, rewrites the file instead (review
-// the difference before committing).
+// Compares a whole report with runner/reports/formatters/testdata/{name}.
 inline void expect_matches_file(const std::string& actual, const std::string& name) {
-  const std::string path = std::string(ITEST_SOURCE_DIR) + "/runner/reports/formatters/testdata/" + name;
-  if (std::getenv("ITEST_UPDATE_EXPECTED") != nullptr) {
-    std::ofstream(path, std::ios::binary) << actual;
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  ASSERT_TRUE(in) << "missing expected file " << path;
-  const std::string expected{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_EQ(actual, expected) << "differs from " << name;
+  golden_files::expect_matches(actual, "runner/reports/formatters/testdata/" + name);
 }
 
 }  // namespace runner::testing
