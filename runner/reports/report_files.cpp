@@ -8,6 +8,7 @@
 #include "platform/environment.h"
 #include "platform/files.h"
 #include "runner/core/run_options.h"
+#include "runner/core/settings.h"
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/html.h"
 #include "runner/reports/formatters/junit_file.h"
@@ -43,7 +44,7 @@ std::vector<ReportFile*>& open_files() {
 // The JUnit file's testsuite: ITEST_SUITE_NAME, else the program's file name
 // without its extension, so that the reports of several programs stay apart.
 std::string junit_suite_name(const Environment& env) {
-  if (auto name = env("ITEST_SUITE_NAME"); name && !name->empty()) return *name;
+  if (auto name = env(setting::kSuiteName); name && !name->empty()) return *name;
   const auto program = platform::current_executable_path();
   if (!program.ok()) return "test";
   const std::string stem = std::filesystem::path(program.value()).stem().string();
