@@ -69,60 +69,77 @@ std::string fields_text_of(const Fields&... fields) {
   return fields_text({value_text(fields)...});
 }
 
-template <class T>
-std::string aggregate_text(const T& value) {
+// `fields(f0, f1, ...)` with references to the fields of `value`.
+template <class T, class Fields>
+auto with_fields(const T& value, const Fields& fields) {
   constexpr int N = field_count<T>();
   if constexpr (N == 0) {
-    return "{}";
+    return fields();
   } else if constexpr (N == 1) {
     const auto& [a0] = value;
-    return fields_text_of(a0);
+    return fields(a0);
   } else if constexpr (N == 2) {
     const auto& [a0, a1] = value;
-    return fields_text_of(a0, a1);
+    return fields(a0, a1);
   } else if constexpr (N == 3) {
     const auto& [a0, a1, a2] = value;
-    return fields_text_of(a0, a1, a2);
+    return fields(a0, a1, a2);
   } else if constexpr (N == 4) {
     const auto& [a0, a1, a2, a3] = value;
-    return fields_text_of(a0, a1, a2, a3);
+    return fields(a0, a1, a2, a3);
   } else if constexpr (N == 5) {
     const auto& [a0, a1, a2, a3, a4] = value;
-    return fields_text_of(a0, a1, a2, a3, a4);
+    return fields(a0, a1, a2, a3, a4);
   } else if constexpr (N == 6) {
     const auto& [a0, a1, a2, a3, a4, a5] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5);
+    return fields(a0, a1, a2, a3, a4, a5);
   } else if constexpr (N == 7) {
     const auto& [a0, a1, a2, a3, a4, a5, a6] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6);
+    return fields(a0, a1, a2, a3, a4, a5, a6);
   } else if constexpr (N == 8) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7);
   } else if constexpr (N == 9) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8);
   } else if constexpr (N == 10) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9);
   } else if constexpr (N == 11) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10);
   } else if constexpr (N == 12) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11);
   } else if constexpr (N == 13) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12);
   } else if constexpr (N == 14) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13);
   } else if constexpr (N == 15) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14);
   } else if constexpr (N == 16) {
     const auto& [a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15] = value;
-    return fields_text_of(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15);
+    return fields(a0, a1, a2, a3, a4, a5, a6, a7, a8, a9, a10, a11, a12, a13, a14, a15);
   }
+}
+
+template <class T>
+std::string aggregate_text(const T& value) {
+  return with_fields(value, [](const auto&... fields) { return fields_text_of(fields...); });
+}
+
+// The position of the field at `address` among the fields of `value`, or -1.
+template <class T>
+int field_index(const T& value, const void* address) {
+  return with_fields(value, [&](const auto&... fields) {
+    int index = 0;
+    int found = -1;
+    ((found = static_cast<const void*>(&fields) == address ? index : found, ++index), ...);
+    return found;
+  });
 }
 
 }  // namespace detail

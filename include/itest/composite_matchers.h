@@ -98,9 +98,20 @@ struct PartIs {
     const auto& actual = std::invoke(part, value);
     std::string inner;
     if (matcher.match(actual, inner)) return true;
-    why = detail::part_why("whose " + std::string(kind) + (name.empty() ? "" : " `" + name + "`"), actual,
-                           inner);
+    why = detail::part_why("whose " + std::string(kind) + part_name(value, actual), actual, inner);
     return false;
+  }
+
+ private:
+  // " `name`", or for an unnamed field of a plain struct " #2" (its place).
+  template <class T, class Actual>
+  std::string part_name(const T& value, const Actual& actual) const {
+    if (!name.empty()) return " `" + name + "`";
+    if constexpr (std::is_member_object_pointer_v<Part> && detail::ShownByFields<T>) {
+      const int index = detail::field_index(value, &actual);
+      if (index >= 0) return " #" + std::to_string(index);
+    }
+    return {};
   }
 };
 template <class C, class F, class M>

@@ -113,7 +113,7 @@ TEST(Matchers, MatchOrSayWhyNot) {
       {[] {
          check_that(Account{"ann", 5}, field(&Account::balance, gt(9)));
        },
-       not_matched("{\"ann\", 5}", "has a field that is greater than 9", "whose field (5) doesn't match")},
+       not_matched("{\"ann\", 5}", "has a field that is greater than 9", "whose field #1 (5) doesn't match")},
       {[] {
          check_that(Account{"ann", 5}, property(&Account::doubled, 10));
        },
