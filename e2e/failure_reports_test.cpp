@@ -15,7 +15,8 @@ namespace {
 std::string without_times_and_positions(const std::string& report) {
   const std::string timeless =
       std::regex_replace(report, std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>");
-  return std::regex_replace(timeless, std::regex(R"([^ \n]*e2e[\\/]fixtures[\\/]failure_reports\.cpp:\d+:\d+)"),
+  return std::regex_replace(timeless,
+                            std::regex(R"([^ \n]*e2e[\\/]fixtures[\\/]failure_reports\.cpp:\d+:\d+)"),
                             "e2e/fixtures/failure_reports.cpp:<line>:<col>");
 }
 
