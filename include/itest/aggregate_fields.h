@@ -22,10 +22,15 @@ namespace detail {
 
 inline constexpr std::size_t kMostFieldsShown = 16;
 
-// Converts to anything: stands for one field's initializer.
+// Converts to anything: stands for one field's initializer in the checks
+// below, never called. Defined all the same, because checking an initializer
+// may instantiate a member's constructor template that names the conversion,
+// which Clang refuses for a type of a local namespace otherwise.
 struct AnyField {
   template <class T>
-  operator T() const;
+  operator T() const {
+    throw;
+  }
 };
 
 // Converts only to a base class of T, which only a first initializer that
@@ -33,7 +38,7 @@ struct AnyField {
 template <class T>
 struct AnyBaseOf {
   template <class U>
-  requires(std::is_base_of_v<U, T> && !std::is_same_v<U, T>) operator U() const;
+  requires(std::is_base_of_v<U, T> && !std::is_same_v<U, T>) operator U() const { throw; }
 };
 
 template <class T, class Indices>
