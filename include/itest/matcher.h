@@ -36,7 +36,7 @@ concept MatcherFor = Matcher<M> && requires(const M& matcher, const T& value, st
   { matcher.match(value, why) } -> std::convertible_to<bool>;
 };
 
-// Compares with `expected` by `Op` (see itest/checks.h), as check_eq & co do.
+// Compares with `expected` by `Op` (see itest/relations.h), as check_eq & co do.
 template <class Op, class V>
 struct Compared {
   V expected;
