@@ -22,7 +22,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "itest/first_difference.h"
 #include "itest/panic.h"
+#include "itest/relations.h"
 #include "itest/source_location.h"
 #include "itest/value_text.h"
 
@@ -41,68 +43,17 @@ std::optional<std::string> current_exception_text();
 enum class OnFailure : bool { Panic, Record };
 void fail(OnFailure on_failure, std::string message, SourceLocation where);
 
-template <class T>
-concept PlainInteger = std::integral<T> && !std::same_as<T, bool> && !CharType<T>;
-
-// Text compares as text, also a string literal with another (not as pointers).
-template <class T>
-concept ComparedAsText = std::convertible_to<const T&, std::string_view> && !std::is_pointer_v<T>;
-
-template <class L, class R, class Relation>
-concept Comparable = (PlainInteger<L> && PlainInteger<R>) || (ComparedAsText<L> && ComparedAsText<R>) ||
-                     requires(const L& left, const R& right, Relation relation) {
-  { relation(left, right) } -> std::convertible_to<bool>;
-};
-
-struct Equal {
-  static constexpr std::string_view symbol = "==";
-  static bool integers(auto a, auto b) { return std::cmp_equal(a, b); }
-  using Relation = std::equal_to<>;
-};
-struct NotEqual {
-  static constexpr std::string_view symbol = "!=";
-  static bool integers(auto a, auto b) { return std::cmp_not_equal(a, b); }
-  using Relation = std::not_equal_to<>;
-};
-struct Less {
-  static constexpr std::string_view symbol = "<";
-  static bool integers(auto a, auto b) { return std::cmp_less(a, b); }
-  using Relation = std::less<>;
-};
-struct LessEqual {
-  static constexpr std::string_view symbol = "<=";
-  static bool integers(auto a, auto b) { return std::cmp_less_equal(a, b); }
-  using Relation = std::less_equal<>;
-};
-struct Greater {
-  static constexpr std::string_view symbol = ">";
-  static bool integers(auto a, auto b) { return std::cmp_greater(a, b); }
-  using Relation = std::greater<>;
-};
-struct GreaterEqual {
-  static constexpr std::string_view symbol = ">=";
-  static bool integers(auto a, auto b) { return std::cmp_greater_equal(a, b); }
-  using Relation = std::greater_equal<>;
-};
-
 template <class Op, class L, class R>
 void check_relation(OnFailure on_failure, const L& left, const R& right, std::string_view note,
                     SourceLocation where) {
   // The public check has said why in one static_assert; nothing more to add.
   if constexpr (Comparable<L, R, typename Op::Relation>) {
-    bool holds = false;
-    if constexpr (PlainInteger<L> && PlainInteger<R>) {
-      holds = Op::integers(left, right);
-    } else if constexpr (ComparedAsText<L> && ComparedAsText<R>) {
-      holds = typename Op::Relation{}(std::string_view(left), std::string_view(right));
-    } else {
-      holds = static_cast<bool>(typename Op::Relation{}(left, right));
-    }
-    if (holds) return;
-    fail(on_failure,
-         failure_heading("left " + std::string(Op::symbol) + " right", note) +
-             "\n  left: " + value_text(left) + "\n right: " + value_text(right),
-         where);
+    if (relation_holds<Op>(left, right)) return;
+    std::string message = failure_heading("left " + std::string(Op::symbol) + " right", note) +
+                          "\n  left: " + value_text(left) + "\n right: " + value_text(right);
+    const std::string difference = first_difference(left, right, {"  left", " right"});
+    if (!difference.empty()) message += "\n" + difference;
+    fail(on_failure, std::move(message), where);
   }
 }
 
@@ -180,19 +131,21 @@ inline void check_near_relative(double left, double right, double fraction, std:
                             "|left - right| <= relative tolerance", note, where);
 }
 
-// Passes when `code()` throws an `Exception` (anything, for the default)
-// whose message contains `text` (any message, for an empty text).
-template <class Exception = void, class Code>
-void check_throws(Code&& code, std::string_view text = {}, SourceLocation where = SourceLocation::current()) {
+namespace detail {
+
+// Runs `code` and passes when it throws an `Exception` (anything, for void)
+// whose message `message_ok` accepts; `message_wanted` says what that is
+// ("contains \"x\""), empty when any message will do.
+template <class Exception, class Code, class MessageCheck>
+void check_thrown(Code&& code, std::string_view message_wanted, const MessageCheck& message_ok,
+                  SourceLocation where) {
   const std::string expected =
       std::is_void_v<Exception>
           ? std::string("an exception")
           : "an exception of type `" + detail::readable_type_name(typeid(Exception)) + "`";
-  const auto check_text = [&] {
-    if (text.empty()) return;
-    const std::optional<std::string> message = detail::current_exception_text();
-    if (message && message->find(text) != std::string::npos) return;
-    panic(detail::failure_heading("expected " + expected + " whose message contains " + value_text(text) +
+  const auto check_message = [&] {
+    if (message_wanted.empty() || message_ok(detail::current_exception_text())) return;
+    panic(detail::failure_heading("expected " + expected + " whose message " + std::string(message_wanted) +
                                       ", got " + detail::current_exception_description(),
                                   {}),
           where);
@@ -200,11 +153,11 @@ void check_throws(Code&& code, std::string_view text = {}, SourceLocation where 
   try {
     std::forward<Code>(code)();
   } catch (const std::conditional_t<std::is_void_v<Exception>, Panic, Exception>&) {
-    check_text();
+    check_message();
     return;
   } catch (...) {
     if constexpr (std::is_void_v<Exception>) {
-      check_text();
+      check_message();
       return;
     }
     panic(detail::failure_heading("expected " + expected + ", got " + detail::current_exception_description(),
@@ -212,6 +165,21 @@ void check_throws(Code&& code, std::string_view text = {}, SourceLocation where 
           where);
   }
   panic(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
+}
+
+}  // namespace detail
+
+// Passes when `code()` throws an `Exception` (anything, for the default)
+// whose message contains `text` (any message, for an empty text). A matcher
+// on the message instead of the text is in itest/matchers.h.
+template <class Exception = void, class Code>
+void check_throws(Code&& code, std::string_view text = {}, SourceLocation where = SourceLocation::current()) {
+  detail::check_thrown<Exception>(
+      std::forward<Code>(code), text.empty() ? std::string() : "contains " + value_text(text),
+      [&](const std::optional<std::string>& message) {
+        return message && message->find(text) != std::string::npos;
+      },
+      where);
 }
 
 template <class Code>

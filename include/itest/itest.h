@@ -6,6 +6,7 @@
 #include "itest/context.h"
 #include "itest/each.h"
 #include "itest/expectations.h"
+#include "itest/matchers.h"
 #include "itest/registration.h"
 #include "itest/run.h"
 #include "itest/shared.h"

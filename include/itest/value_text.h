@@ -1,8 +1,10 @@
 // How a failing check shows a value: text quoted with escapes, numbers in
 // their shortest exact form, paths quoted, optionals and variants by the
 // value they hold, anything with `operator<<` (or a std::formatter) as that
-// prints it, pairs, tuples and containers element by element, and anything
-// else by its type name.
+// prints it, enumerations by their enumerator's name (`Color::red`, else
+// `Color(7)`), pairs, tuples and containers element by element, plain structs
+// field by field (`{1, "a"}`, see itest/aggregate_fields.h), and anything else
+// by its type name.
 #pragma once
 
 #include <concepts>
@@ -19,6 +21,9 @@
 #include <typeinfo>
 #include <utility>
 #include <variant>
+
+#include "itest/aggregate_fields.h"
+#include "itest/enumerator_names.h"
 
 #if __has_include(<format>)
 #include <format>
@@ -37,6 +42,14 @@ std::string readable_type_name(const std::type_info& type);
 template <class T>
 concept Streamable = requires(std::ostream& out, const T& value) {
   out << value;
+};
+
+// An operator<< of the type's own; for an unscoped enumeration, not the
+// stream's for the integer it converts to (an exact match beats the
+// stream's several character overloads, which tie).
+template <class T>
+concept HasOwnStreamOperator = requires(std::ostream& out, const T& value) {
+  operator<<(out, value);
 };
 
 #if defined(__cpp_lib_format)
@@ -123,6 +136,11 @@ std::string value_text(const T& value) {
     return std::to_string(value);
   } else if constexpr (std::floating_point<T>) {
     return detail::number_text(value);
+  } else if constexpr (std::is_enum_v<T> && !detail::HasOwnStreamOperator<T>) {
+    const std::string_view name = detail::EnumeratorNames<T>::of(value);
+    if (!name.empty()) return detail::readable_type_name(typeid(T)) + "::" + std::string(name);
+    return detail::readable_type_name(typeid(T)) + "(" +
+           std::to_string(+static_cast<std::underlying_type_t<T>>(value)) + ")";
   } else if constexpr (detail::Streamable<T>) {
     std::ostringstream out;
     out << value;
@@ -131,9 +149,6 @@ std::string value_text(const T& value) {
 #if defined(__cpp_lib_format)
     return std::format("{}", value);
 #endif
-  } else if constexpr (std::is_enum_v<T>) {
-    return detail::readable_type_name(typeid(T)) + "(" +
-           std::to_string(+static_cast<std::underlying_type_t<T>>(value)) + ")";
   } else if constexpr (detail::PairLike<T>) {
     return "(" + value_text(value.first) + ", " + value_text(value.second) + ")";
   } else if constexpr (std::ranges::input_range<const T>) {
@@ -147,6 +162,8 @@ std::string value_text(const T& value) {
     return text + "]";
   } else if constexpr (detail::TupleLike<T>) {
     return detail::tuple_text(value);
+  } else if constexpr (detail::ShownByFields<T>) {
+    return detail::aggregate_text(value);
   } else {
     return "<" + detail::readable_type_name(typeid(T)) + ">";
   }

@@ -12,9 +12,9 @@
 
 namespace {
 
-struct Opaque {
+struct WithoutStreamOperator {
   int value = 0;
-  bool operator==(const Opaque&) const = default;
+  bool operator==(const WithoutStreamOperator&) const = default;
 };
 
 struct Streamed {
@@ -67,12 +67,11 @@ TEST(Checks, FailuresShowBothValues) {
        "check failed: left == right\n  left: [(\"k\", 1)]\n right: []"},
       {[] { itest::check_eq(Streamed{1}, Streamed{2}); },
        "check failed: left == right\n  left: Streamed#1\n right: Streamed#2"},
-      {[] { itest::check_eq(Opaque{1}, Opaque{2}); },
-       "check failed: left == right\n  left: <(anonymous namespace)::Opaque>\n right: <(anonymous "
-       "namespace)::Opaque>"},
-      {[] { itest::check_eq(Colour::Red, Colour::Green); },
-       "check failed: left == right\n  left: (anonymous namespace)::Colour(1)\n right: (anonymous "
-       "namespace)::Colour(2)"},
+      {[] { itest::check_eq(WithoutStreamOperator{1}, WithoutStreamOperator{2}); },
+       "check failed: left == right\n  left: {1}\n right: {2}"},
+      {[] { itest::check_eq(Colour::Red, static_cast<Colour>(7)); },
+       "check failed: left == right\n  left: (anonymous namespace)::Colour::Red\n right: (anonymous "
+       "namespace)::Colour(7)"},
       {[] { itest::check_throws([] {}); }, "check failed: expected an exception, nothing was thrown"},
       {[] { itest::check_throws<std::out_of_range>([] { throw std::runtime_error("late"); }); },
        "check failed: expected an exception of type `std::out_of_range`, got `std::runtime_error` (late)"},

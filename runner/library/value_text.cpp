@@ -24,4 +24,15 @@ std::string number_text(long double value) {
   return shortest_text(value);
 }
 
+std::string fields_text(std::initializer_list<std::string> fields) {
+  std::string text = "{";
+  bool first = true;
+  for (const std::string& field : fields) {
+    if (!first) text += ", ";
+    first = false;
+    text += field;
+  }
+  return text + "}";
+}
+
 }  // namespace itest::detail
