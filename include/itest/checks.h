@@ -37,9 +37,11 @@ std::string current_exception_description();
 // The message of the exception being handled, when it carries text.
 std::optional<std::string> current_exception_text();
 // A failed check: a panic, or for an expectation a failure that the test
-// reports at its end.
+// reports at its end. Its message gains the failing call as the source file
+// has it, when that file can be read.
 enum class OnFailure : bool { Panic, Record };
 void fail(OnFailure on_failure, std::string message, SourceLocation where);
+[[noreturn]] void fail_check(std::string message, SourceLocation where);
 
 template <class T>
 concept PlainInteger = std::integral<T> && !std::same_as<T, bool> && !CharType<T>;
@@ -114,7 +116,7 @@ void check_near_values(OnFailure on_failure, double left, double right, double t
 
 inline void check(bool condition, std::string_view note = {},
                   SourceLocation where = SourceLocation::current()) {
-  if (!condition) panic(detail::failure_heading("condition is false", note), where);
+  if (!condition) detail::fail_check(detail::failure_heading("condition is false", note), where);
 }
 
 template <class L, class R>
@@ -192,10 +194,11 @@ void check_throws(Code&& code, std::string_view text = {}, SourceLocation where 
     if (text.empty()) return;
     const std::optional<std::string> message = detail::current_exception_text();
     if (message && message->find(text) != std::string::npos) return;
-    panic(detail::failure_heading("expected " + expected + " whose message contains " + value_text(text) +
-                                      ", got " + detail::current_exception_description(),
-                                  {}),
-          where);
+    detail::fail_check(detail::failure_heading("expected " + expected + " whose message contains " +
+                                                   value_text(text) + ", got " +
+                                                   detail::current_exception_description(),
+                                               {}),
+                       where);
   };
   try {
     std::forward<Code>(code)();
@@ -207,11 +210,11 @@ void check_throws(Code&& code, std::string_view text = {}, SourceLocation where 
       check_text();
       return;
     }
-    panic(detail::failure_heading("expected " + expected + ", got " + detail::current_exception_description(),
-                                  {}),
-          where);
+    detail::fail_check(
+        detail::failure_heading("expected " + expected + ", got " + detail::current_exception_description(), {}),
+        where);
   }
-  panic(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
+  detail::fail_check(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
 }
 
 template <class Code>
@@ -220,9 +223,9 @@ void check_nothrow(Code&& code, std::string_view note = {},
   try {
     std::forward<Code>(code)();
   } catch (...) {
-    panic(detail::failure_heading("expected no exception, got " + detail::current_exception_description(),
-                                  note),
-          where);
+    detail::fail_check(
+        detail::failure_heading("expected no exception, got " + detail::current_exception_description(), note),
+        where);
   }
 }
 

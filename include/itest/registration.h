@@ -306,10 +306,18 @@ RunFunction benchmark_run_function(Body&& body) {
 
 }  // namespace detail
 
+namespace detail {
+// A benchmark body given to itest::test would run as a fixture test taking a fresh timer.
+template <class Body>
+inline constexpr bool kNotABenchmarkBody = !std::is_invocable_v<Body&, BenchTimer&>;
+}  // namespace detail
+
 // Registers a test; keep the result in a namespace-scope constant.
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes,
                                 detail::CallSite where = detail::CallSite::current()) {
+  static_assert(detail::kNotABenchmarkBody<std::decay_t<Body>>,
+                "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), attributes, where);
   } else {
@@ -320,6 +328,8 @@ template <class Body>
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body,
                                 detail::CallSite where = detail::CallSite::current()) {
+  static_assert(detail::kNotABenchmarkBody<std::decay_t<Body>>,
+                "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), where);
   } else if constexpr (std::is_convertible_v<std::decay_t<Body>, TestFunction>) {

@@ -8,6 +8,7 @@
 #include "itest/descriptor.h"
 #include "itest/skip.h"
 #include "runner/core/panic.h"
+#include "runner/library/call_text.h"
 
 namespace itest::detail {
 namespace {
@@ -48,9 +49,13 @@ std::string displayed_file(const char* file) {
 
 }  // namespace
 
+void fail_check(std::string message, SourceLocation where) {
+  panic(std::move(message) + runner::failing_call_line(where), where);
+}
+
 void fail(OnFailure on_failure, std::string message, SourceLocation where) {
-  if (on_failure == OnFailure::Panic || recorded == nullptr) panic(std::move(message), where);
-  recorded->push_back({std::move(message) + context_lines(), where});
+  if (on_failure == OnFailure::Panic || recorded == nullptr) fail_check(std::move(message), where);
+  recorded->push_back({std::move(message) + runner::failing_call_line(where) + context_lines(), where});
 }
 
 TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
