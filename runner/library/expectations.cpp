@@ -9,6 +9,7 @@
 #include "itest/skip.h"
 #include "runner/core/panic.h"
 #include "runner/library/call_text.h"
+#include "runner/library/sections.h"
 
 namespace itest::detail {
 namespace {
@@ -86,7 +87,8 @@ TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
 
 TestResult call_collecting_expectations(TestFunction test, StatefulFunction stateful, void* state) {
   auto call = [&] { return stateful != nullptr ? stateful(state, nullptr) : test(); };
-  return run_with_expectations(call);
+  auto each_section_path = [&] { return runner::run_each_section_path(call); };
+  return run_with_expectations(each_section_path);
 }
 
 void check_near_values(OnFailure on_failure, double left, double right, double tolerance,
