@@ -20,13 +20,19 @@ struct Expected {
 const std::map<std::string, std::vector<Expected>> kByLibrary = {
     {"trompeloeil_tests",
      {{"mock::passes", "ok", {}},
-      {"mock::unexpected_call", "FAILED", {"No match for call of send with signature void(int) with.", "param  _1 == 2"}},
-      {"mock::unmet_expectation", "FAILED", {"Unfulfilled expectation:", "Expected transport.send(1) to be called once"}},
+      {"mock::unexpected_call",
+       "FAILED",
+       {"No match for call of send with signature void(int) with.", "param  _1 == 2"}},
+      {"mock::unmet_expectation",
+       "FAILED",
+       {"Unfulfilled expectation:", "Expected transport.send(1) to be called once"}},
       {"mock::violated_sequence", "FAILED", {"Sequence mismatch for sequence \"order\""}}}},
     {"gmock_tests",
      {{"mock::passes", "ok", {}},
       {"mock::unexpected_call", "FAILED", {"Unexpected mock function call", "send(2)"}},
-      {"mock::unmet_expectation", "FAILED", {"Actual function call count doesn't match EXPECT_CALL(transport, send(1))"}}}},
+      {"mock::unmet_expectation",
+       "FAILED",
+       {"Actual function call count doesn't match EXPECT_CALL(transport, send(1))"}}}},
 };
 
 std::string failure_report(const std::string& out, const std::string& test) {
@@ -40,7 +46,8 @@ TEST(MockAdapter, AWrongUseFailsItsTestWithTheMockLibrarysMessage) {
   const auto run = e2e::run_program(MOCK_TESTS_PATH, {"--test-threads", "1"});
   EXPECT_EQ(run.exit_code, 101u);
   for (const Expected& expected : kByLibrary.at(MOCK_LIBRARY)) {
-    EXPECT_NE(run.stdout_bytes.find("test " + expected.test + " ... " + expected.verdict + "\n"), std::string::npos)
+    EXPECT_NE(run.stdout_bytes.find("test " + expected.test + " ... " + expected.verdict + "\n"),
+              std::string::npos)
         << expected.test << "\n"
         << run.stdout_bytes;
     const std::string report = failure_report(run.stdout_bytes, expected.test);

@@ -27,7 +27,8 @@ std::string normalised(const std::string& report) {
 }
 
 TEST(WritingForms, AFailureShowsTheCallAsWrittenAndItsSectionPath) {
-  for (const auto& [selection, expected] : {std::pair{"calls::", "calls.txt"}, {"sections::failing", "sections.txt"}}) {
+  for (const auto& [selection, expected] :
+       {std::pair{"calls::", "calls.txt"}, {"sections::failing", "sections.txt"}}) {
     const auto run = run_program(WRITING_TESTS_PATH, {"--test-threads", "1", selection});
     EXPECT_EQ(run.exit_code, 101u);
     EXPECT_EQ(normalised(run.stdout_bytes), read_expected(expected)) << run.stdout_bytes;

@@ -194,11 +194,11 @@ void check_throws(Code&& code, std::string_view text = {}, SourceLocation where 
     if (text.empty()) return;
     const std::optional<std::string> message = detail::current_exception_text();
     if (message && message->find(text) != std::string::npos) return;
-    detail::fail_check(detail::failure_heading("expected " + expected + " whose message contains " +
-                                                   value_text(text) + ", got " +
-                                                   detail::current_exception_description(),
-                                               {}),
-                       where);
+    detail::fail_check(
+        detail::failure_heading("expected " + expected + " whose message contains " + value_text(text) +
+                                    ", got " + detail::current_exception_description(),
+                                {}),
+        where);
   };
   try {
     std::forward<Code>(code)();
@@ -210,9 +210,9 @@ void check_throws(Code&& code, std::string_view text = {}, SourceLocation where 
       check_text();
       return;
     }
-    detail::fail_check(
-        detail::failure_heading("expected " + expected + ", got " + detail::current_exception_description(), {}),
-        where);
+    detail::fail_check(detail::failure_heading(
+                           "expected " + expected + ", got " + detail::current_exception_description(), {}),
+                       where);
   }
   detail::fail_check(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
 }
@@ -223,9 +223,9 @@ void check_nothrow(Code&& code, std::string_view note = {},
   try {
     std::forward<Code>(code)();
   } catch (...) {
-    detail::fail_check(
-        detail::failure_heading("expected no exception, got " + detail::current_exception_description(), note),
-        where);
+    detail::fail_check(detail::failure_heading(
+                           "expected no exception, got " + detail::current_exception_description(), note),
+                       where);
   }
 }
 

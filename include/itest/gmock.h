@@ -29,7 +29,8 @@ class GmockReports : public ::testing::ScopedFakeTestPartResultReporter {
     if (!result.failed()) return;
     // gMock goes on after a failure (an unexpected call does its default action): recorded,
     // never thrown through its frames.
-    fail_from_library(OnFailure::Record, result.message(), result.file_name() == nullptr ? "" : result.file_name(),
+    fail_from_library(OnFailure::Record, result.message(),
+                      result.file_name() == nullptr ? "" : result.file_name(),
                       static_cast<unsigned long>(result.line_number() < 0 ? 0 : result.line_number()));
   }
 };

@@ -316,8 +316,9 @@ inline constexpr bool kNotABenchmarkBody = !std::is_invocable_v<Body&, BenchTime
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes,
                                 detail::CallSite where = detail::CallSite::current()) {
-  static_assert(detail::kNotABenchmarkBody<std::decay_t<Body>>,
-                "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
+  static_assert(
+      detail::kNotABenchmarkBody<std::decay_t<Body>>,
+      "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), attributes, where);
   } else {
@@ -328,8 +329,9 @@ template <class Body>
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body,
                                 detail::CallSite where = detail::CallSite::current()) {
-  static_assert(detail::kNotABenchmarkBody<std::decay_t<Body>>,
-                "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
+  static_assert(
+      detail::kNotABenchmarkBody<std::decay_t<Body>>,
+      "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), where);
   } else if constexpr (std::is_convertible_v<std::decay_t<Body>, TestFunction>) {

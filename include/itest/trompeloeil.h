@@ -22,7 +22,8 @@ template <>
 inline void reporter<specialized>::send(severity s, const char* file, unsigned long line, const char* msg) {
   // A fatal report must not return: the mocked call has nothing to give back.
   itest::detail::fail_from_library(
-      s == severity::fatal ? itest::detail::OnFailure::Panic : itest::detail::OnFailure::Record, msg, file, line);
+      s == severity::fatal ? itest::detail::OnFailure::Panic : itest::detail::OnFailure::Record, msg, file,
+      line);
 }
 
 }  // namespace trompeloeil

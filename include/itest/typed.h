@@ -42,13 +42,14 @@ struct NamedHere {
   CallSite where;
 
   template <class Text>
-    requires std::convertible_to<const Text&, std::string_view>
-  NamedHere(const Text& text, CallSite here = CallSite::current()) : name(text), where(here) {}
+  requires std::convertible_to<const Text&, std::string_view> NamedHere(const Text& text,
+                                                                        CallSite here = CallSite::current())
+      : name(text), where(here) {}
 };
 
 template <class Option, class... Types>
-inline constexpr bool kTypedTestOption =
-    std::is_same_v<Option, Attributes> || (std::is_same_v<Option, TypeLabel<Types>> || ...);
+inline constexpr bool kTypedTestOption = std::is_same_v<Option, Attributes> ||
+                                         (std::is_same_v<Option, TypeLabel<Types>> || ...);
 
 template <class T, class Option>
 void take_label(std::string& label, const Option& option) {
@@ -76,7 +77,8 @@ TestResult call_typed_body(Body& body) {
     using Fixture = typename FixtureParameter<decltype(&Body::template operator()<T>)>::type;
     static_assert(
         !std::is_void_v<Fixture> && !std::is_const_v<Fixture> && std::is_default_constructible_v<Fixture>,
-        "a typed test body is `[]<class T>()` or `[]<class T>(F<T>&)` for a default-constructible fixture F<T>");
+        "a typed test body is `[]<class T>()` or `[]<class T>(F<T>&)` for a default-constructible fixture "
+        "F<T>");
     Fixture fixture;
     return result_of([&] { return body.template operator()<T>(fixture); });
   }

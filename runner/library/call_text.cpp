@@ -106,7 +106,8 @@ std::optional<std::size_t> past_literal_or_comment(std::string_view source, std:
     return end == std::string_view::npos ? std::nullopt : std::optional(end + terminator.size());
   }
   // A quote after a digit or letter separates digits (1'000) or ends a prefix (u8'a' is rare).
-  const bool character = c == '\'' && (at == 0 || std::isalnum(static_cast<unsigned char>(source[at - 1])) == 0);
+  const bool character =
+      c == '\'' && (at == 0 || std::isalnum(static_cast<unsigned char>(source[at - 1])) == 0);
   if (c != '"' && !character) return at;
   for (std::size_t i = at + 1; i < source.size(); ++i) {
     if (source[i] == '\\') {

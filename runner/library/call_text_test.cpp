@@ -20,11 +20,13 @@ TEST(CallAsWritten, FindsTheWholeCallFromEitherColumn) {
       {"obj->get<std::pair<int, int>>(\")\", ')', f(1'000));", 1, 30,
        R"x(obj->get<std::pair<int, int>>(")", ')', f(1'000)))x"},
       {"obj->get<std::pair<int, int>>(x);", 1, 1, "obj->get<std::pair<int, int>>(x)"},
-      {"  itest::expect(R\"(a ) b)\" == s /* ) */, \"n\");", 1, 16, "itest::expect(R\"(a ) b)\" == s /* ) */, \"n\")"},
+      {"  itest::expect(R\"(a ) b)\" == s /* ) */, \"n\");", 1, 16,
+       "itest::expect(R\"(a ) b)\" == s /* ) */, \"n\")"},
       // Continuation lines keep their place under the call's first line.
       {"    itest::check_eq(parse(rows),\r\n                    expected);\n", 1, 20,
        "itest::check_eq(parse(rows),\n" + std::string(22, ' ') + "expected)"},
-      {"check(\n1,\n2,\n3,\n4,\n5,\n6);", 1, 6, "check(\n      1,\n      2,\n      3,\n      4,\n      5,\n      ..."},
+      {"check(\n1,\n2,\n3,\n4,\n5,\n6);", 1, 6,
+       "check(\n      1,\n      2,\n      3,\n      4,\n      5,\n      ..."},
       // No call there: nothing rather than a guess.
       {"  int x = 1;\n", 1, 3, std::nullopt},
       {"  check(a, \"unclosed);\n", 1, 8, std::nullopt},

@@ -9,7 +9,6 @@
 namespace runner {
 namespace {
 
-
 // What the passes through one body know of its sections. A path is the names of the
 // sections from the outermost, joined by " / ".
 struct SectionPasses {

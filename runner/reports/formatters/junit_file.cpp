@@ -30,8 +30,7 @@ std::string_view panic_message(std::string_view text) {
   static const std::regex several("[0-9]+ checks failed:");
   static const std::regex position_then_message("^.*?:[0-9]+:[0-9]+: ");
   const std::string_view heading = first_line(text);
-  if (heading.size() == text.size() ||
-      !std::regex_match(heading.begin(), heading.end(), several)) {
+  if (heading.size() == text.size() || !std::regex_match(heading.begin(), heading.end(), several)) {
     return heading;
   }
   const std::string_view first = first_line(text.substr(heading.size() + 1));
