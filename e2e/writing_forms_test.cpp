@@ -51,11 +51,13 @@ TEST(WritingForms, WithoutItsSourceFileAFailureShowsNoCall) {
 
 // Every leaf section is one pass through the body, from its start.
 TEST(WritingForms, TheBodyRunsFromItsStartForEachLeafSection) {
-  const auto run = run_program(WRITING_TESTS_PATH, {"--exact", "sections::paths", "--no-capture"});
+  const auto run = run_program(WRITING_TESTS_PATH, {"--exact", "sections::paths", "--show-output"});
   EXPECT_EQ(run.exit_code, 0u);
-  EXPECT_NE(run.stdout_bytes.find("set-up 1\npush / then pop: 1\nset-up 2\npush / then clear: 0\n"
-                                  "set-up 3\nclear: 0\n"),
-            std::string::npos)
+  EXPECT_NE(
+      run.stdout_bytes.find(
+          "---- sections::paths stdout ----\nset-up 1\npush / then pop: 1\nset-up 2\npush / then clear: 0\n"
+          "set-up 3\nclear: 0\n"),
+      std::string::npos)
       << run.stdout_bytes;
   EXPECT_NE(run.stdout_bytes.find("1 passed; 0 failed"), std::string::npos) << run.stdout_bytes;
 }
