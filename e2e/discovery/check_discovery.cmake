@@ -120,7 +120,7 @@ endif()
 # 4. A run of all: the failing check fails, the ignored test is disabled, labels follow the kind.
 run_command(ran "${CMAKE_CTEST_COMMAND}" -R "^registered/" --output-on-failure)
 if(ran_STATUS EQUAL 0
-   OR NOT ran MATCHES "tests passed, 1 tests failed out of 15"
+   OR NOT ran MATCHES "tests passed, 1 tests failed out of 17"
    OR NOT ran MATCHES "- registered/fails::shows_both_values \\[r\\] \\(Failed\\)"
    OR NOT ran MATCHES "registered/attributes::ignored \\[r\\] [.]*\\*+Not Run \\(Disabled\\)"
    OR NOT ran MATCHES "  left: \"tab\\\\there\"\n right: \"tab here\"")
@@ -147,6 +147,6 @@ endif()
 # Once the program is newer than the listing, discovery renews it.
 file(TOUCH "${program}")
 run_command(listed "${CMAKE_CTEST_COMMAND}" -N -R "^registered/")
-if(listed MATCHES "library::" OR NOT listed MATCHES "Total Tests: 15\n")
+if(listed MATCHES "library::" OR NOT listed MATCHES "Total Tests: 17\n")
   fail("discovery was not renewed for the rebuilt program:\n${listed}")
 endif()
