@@ -101,7 +101,10 @@ std::optional<std::size_t> past_literal_or_comment(std::string_view source, std:
   if (c == '"' && at > 0 && source[at - 1] == 'R') {
     const std::size_t open = source.find('(', at);
     if (open == std::string_view::npos) return std::nullopt;
-    const std::string terminator = ")" + std::string(source.substr(at + 1, open - at - 1)) + "\"";
+    // Appended piece by piece: GCC 12 raises a false -Wrestrict on "literal" + std::string&& at -O3.
+    std::string terminator = ")";
+    terminator += source.substr(at + 1, open - at - 1);
+    terminator += '"';
     const std::size_t end = source.find(terminator, open);
     return end == std::string_view::npos ? std::nullopt : std::optional(end + terminator.size());
   }
