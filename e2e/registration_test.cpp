@@ -58,8 +58,11 @@ TEST(Registration, ListsTheTestsOfEveryTranslationUnitAndTheLibrarySortedByName)
             "e/\xC3\xA9t\xC3\xA9 \xE2\x9C\x93: test\n"
             "names::semi;colons;: test\n"
             "output::from_a_thread: test\n"
+            "typed::default_is_empty<int>: test\n"
+            "typed::default_is_empty<std::__cxx11::basic_string<char, std::char_traits<char>, "
+            "std::allocator<char> >>: test\n"
             "zeta::last: test\n"
-            "\n16 tests, 1 benchmark\n");
+            "\n18 tests, 1 benchmark\n");
 }
 
 TEST(Registration, RecordsTheFileAndPositionOfEachRegistrationCall) {
@@ -128,7 +131,7 @@ TEST(Registration, RunsEveryOtherTestWithItsAttributes) {
         "test attributes::ignored ... ignored, needs a printer\n",
         "test attributes::skips_itself ... ignored, no printer attached\n",
         "test library::from_static_library ... ok\n", "test arith::subtracts ... ok\n",
-        "test result: ok. 14 passed; 0 failed; 2 ignored; 0 measured; 1 filtered out;"}) {
+        "test result: ok. 16 passed; 0 failed; 2 ignored; 0 measured; 1 filtered out;"}) {
     EXPECT_NE(result.stdout_bytes.find(line), std::string::npos) << line << "\n" << result.stdout_bytes;
   }
 }

@@ -8,3 +8,15 @@ itest_add_gtest(writing_test SOURCES writing_test.cpp LIBS itest_platform LABELS
 target_compile_definitions(writing_test PRIVATE "WRITING_TESTS_PATH=\"${WRITING_TESTS_FOR_TARGET}\"")
 add_dependencies(writing_test writing_tests)
 add_dependencies(itest_library_tests writing_test)
+
+itest_add_gtest(writing_forms_test SOURCES writing_forms_test.cpp LIBS itest_platform LABELS library)
+target_compile_definitions(writing_forms_test PRIVATE "WRITING_TESTS_PATH=\"${WRITING_TESTS_FOR_TARGET}\"")
+add_dependencies(writing_forms_test writing_tests)
+add_dependencies(itest_library_tests writing_forms_test)
+
+# A benchmark body given to itest::test stops the build with one message that names the right call.
+add_test(NAME benchmark_body_given_to_test
+  COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only -I${PROJECT_SOURCE_DIR}/include
+    ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/writing/benchmark_body_as_test.cpp)
+set_tests_properties(benchmark_body_given_to_test PROPERTIES LABELS library
+  PASS_REGULAR_EXPRESSION "a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark")

@@ -84,8 +84,8 @@ TEST(Writing, FailuresOfExpectationsAreListedInOrderWithTheirContext) {
   EXPECT_TRUE(contains_in_order(
       run.stdout_bytes,
       {"panicked at e2e", line_of("expect_eq(row % 2"), "3 checks failed:\n", line_of("expect_eq(row % 2"),
-       ": check failed: left == right\n  left: 1\n right: 0\n  row: 1\n", line_of("expect(false"),
-       ": check failed: condition is false: goes on\n", line_of("expect_lt(2, 1)"),
+       ": check failed: left == right\n  left: 1\n right: 0\n  at: itest::expect_eq(row % 2, 0)\n  row: 1\n",
+       line_of("expect(false"), ": check failed: condition is false: goes on\n", line_of("expect_lt(2, 1)"),
        ": check failed: left < right\n  left: 2\n right: 1\n"}))
       << run.stdout_bytes;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,13 @@ std::string panic_message_of(auto&& call) {
     return panic.message();
   }
   return "(no panic)";
+}
+
+// A failure's message without the lines that show the failing call as written ("  at: ..."
+// and its continuation lines), for the tests of what else the message says.
+inline std::string without_call_text(const std::string& message) {
+  static const std::regex call_lines("\n  at: [^\n]*(\n      [^\n]*)*");
+  return std::regex_replace(message, call_lines, "");
 }
 
 // Bodies for registry entries whose own result does not matter.

@@ -121,7 +121,7 @@ endif()
 # test that skipped itself is skipped, labels follow the kind.
 run_command(ran "${CMAKE_CTEST_COMMAND}" -R "^registered/" --output-on-failure)
 if(ran_STATUS EQUAL 0
-   OR NOT ran MATCHES "tests passed, 1 tests failed out of 16"
+   OR NOT ran MATCHES "tests passed, 1 tests failed out of 18"
    OR NOT ran MATCHES "- registered/fails::shows_both_values \\[r\\] \\(Failed\\)"
    OR NOT ran MATCHES "registered/attributes::ignored \\[r\\] [.]*\\*+Not Run \\(Disabled\\)"
    OR NOT ran MATCHES "registered/attributes::skips_itself \\[r\\] [.]*\\*+Skipped"
@@ -157,6 +157,6 @@ endif()
 # Once the program is newer than the listing, discovery renews it.
 file(TOUCH "${program}")
 run_command(listed "${CMAKE_CTEST_COMMAND}" -N -R "^registered/")
-if(listed MATCHES "library::" OR NOT listed MATCHES "Total Tests: 16\n")
+if(listed MATCHES "library::" OR NOT listed MATCHES "Total Tests: 18\n")
   fail("discovery was not renewed for the rebuilt program:\n${listed}")
 endif()

@@ -39,9 +39,11 @@ std::string current_exception_description();
 // The message of the exception being handled, when it carries text.
 std::optional<std::string> current_exception_text();
 // A failed check: a panic, or for an expectation a failure that the test
-// reports at its end.
+// reports at its end. Its message gains the failing call as the source file
+// has it, when that file can be read.
 enum class OnFailure : bool { Panic, Record };
 void fail(OnFailure on_failure, std::string message, SourceLocation where);
+[[noreturn]] void fail_check(std::string message, SourceLocation where);
 
 template <class Op, class L, class R>
 void check_relation(OnFailure on_failure, const L& left, const R& right, std::string_view note,
@@ -65,7 +67,7 @@ void check_near_values(OnFailure on_failure, double left, double right, double t
 
 inline void check(bool condition, std::string_view note = {},
                   SourceLocation where = SourceLocation::current()) {
-  if (!condition) panic(detail::failure_heading("condition is false", note), where);
+  if (!condition) detail::fail_check(detail::failure_heading("condition is false", note), where);
 }
 
 template <class L, class R>
@@ -145,10 +147,11 @@ void check_thrown(Code&& code, std::string_view message_wanted, const MessageChe
           : "an exception of type `" + detail::readable_type_name(typeid(Exception)) + "`";
   const auto check_message = [&] {
     if (message_wanted.empty() || message_ok(detail::current_exception_text())) return;
-    panic(detail::failure_heading("expected " + expected + " whose message " + std::string(message_wanted) +
-                                      ", got " + detail::current_exception_description(),
-                                  {}),
-          where);
+    detail::fail_check(detail::failure_heading("expected " + expected + " whose message " +
+                                                   std::string(message_wanted) + ", got " +
+                                                   detail::current_exception_description(),
+                                               {}),
+                       where);
   };
   try {
     std::forward<Code>(code)();
@@ -160,11 +163,11 @@ void check_thrown(Code&& code, std::string_view message_wanted, const MessageChe
       check_message();
       return;
     }
-    panic(detail::failure_heading("expected " + expected + ", got " + detail::current_exception_description(),
-                                  {}),
-          where);
+    detail::fail_check(detail::failure_heading(
+                           "expected " + expected + ", got " + detail::current_exception_description(), {}),
+                       where);
   }
-  panic(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
+  detail::fail_check(detail::failure_heading("expected " + expected + ", nothing was thrown", {}), where);
 }
 
 }  // namespace detail
@@ -188,9 +191,9 @@ void check_nothrow(Code&& code, std::string_view note = {},
   try {
     std::forward<Code>(code)();
   } catch (...) {
-    panic(detail::failure_heading("expected no exception, got " + detail::current_exception_description(),
-                                  note),
-          where);
+    detail::fail_check(detail::failure_heading(
+                           "expected no exception, got " + detail::current_exception_description(), note),
+                       where);
   }
 }
 

@@ -20,7 +20,8 @@
 namespace itest {
 
 namespace detail {
-// "\n  {name}: {value}" for every context open on this thread, outermost first.
+// "\n  {name}: {value}" for every context open on this thread, outermost first,
+// after "\n  in section: {path}" when the thread's test body is in a section.
 std::string context_lines();
 }  // namespace detail
 

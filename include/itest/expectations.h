@@ -81,6 +81,13 @@ inline void expect_near(double left, double right, double tolerance, std::string
 
 namespace detail {
 
+// A failure that another library reports (a mock library: a call nobody
+// expected, an expectation left unmet), in that library's own words, after
+// the file and line it names when it names one. The call of the adapter
+// that hands it over is its position.
+void fail_from_library(OnFailure on_failure, std::string_view message, const char* file, unsigned long line,
+                       SourceLocation where = SourceLocation::current());
+
 // Runs a test body with its expectations collected; at the end, a panic
 // listing every failure (with the body's own panic last) when any failed.
 TestResult run_with_expectations(TestResult (*call)(void* body), void* body);

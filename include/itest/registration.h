@@ -313,12 +313,21 @@ RunFunction benchmark_run_function(Body&& body) {
   }
 }
 
+// A benchmark body given to itest::test would run as a fixture test taking a fresh timer.
+template <class Body>
+constexpr void refuse_benchmark_body() {
+  static_assert(
+      !std::is_invocable_v<Body&, BenchTimer&>,
+      "itest::test: a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark");
+}
+
 }  // namespace detail
 
 // Registers a test; keep the result in a namespace-scope constant.
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body, const Attributes& attributes,
                                 detail::CallSite where = detail::CallSite::current()) {
+  detail::refuse_benchmark_body<std::decay_t<Body>>();
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), attributes, where);
   } else {
@@ -329,6 +338,7 @@ template <class Body>
 template <class Body>
 [[nodiscard]] Registration test(std::string_view name, Body&& body,
                                 detail::CallSite where = detail::CallSite::current()) {
+  detail::refuse_benchmark_body<std::decay_t<Body>>();
   if constexpr (detail::kPlain<Body>) {
     return Registration(name, static_cast<void (*)()>(body), where);
   } else if constexpr (std::is_convertible_v<std::decay_t<Body>, TestFunction>) {

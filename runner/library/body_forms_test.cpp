@@ -15,6 +15,7 @@
 
 #include "itest/itest.h"
 #include "runner/library/registry.h"
+#include "runner/test_support.h"
 
 namespace {
 
@@ -71,13 +72,14 @@ const itest::TestDescriptor& registered(std::string_view name) {
   throw std::runtime_error("not registered: " + std::string(name));
 }
 
-// What calling the test's body gives: "ok", the returned failure or the panic's message.
+// What calling the test's body gives: "ok", the returned failure or the panic's message (without
+// the failing call's own text, which its own tests judge).
 std::string call(std::string_view name) {
   try {
     const itest::TestResult result = registered(name).run.call_test();
     return result.passed() ? "ok" : result.message();
   } catch (const itest::Panic& panic) {
-    return panic.message();
+    return runner::testing_support::without_call_text(panic.message());
   }
 }
 

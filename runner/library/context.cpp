@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/library/sections.h"
+
 namespace itest {
 namespace {
 
@@ -28,7 +30,7 @@ std::string context_lines() {
   for (const Context* context = innermost; context != nullptr; context = context->outer_) {
     open.push_back(&context->line_);
   }
-  std::string lines;
+  std::string lines = runner::section_path_line();
   for (auto line = open.rbegin(); line != open.rend(); ++line) lines += "\n  " + **line;
   return lines;
 }

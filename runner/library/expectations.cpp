@@ -1,5 +1,6 @@
 #include "itest/expectations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "itest/descriptor.h"
 #include "itest/skip.h"
 #include "runner/core/panic.h"
+#include "runner/library/call_text.h"
+#include "runner/library/sections.h"
 
 namespace itest::detail {
 namespace {
@@ -48,9 +51,24 @@ std::string displayed_file(const char* file) {
 
 }  // namespace
 
+void fail_check(std::string message, SourceLocation where) {
+  panic(std::move(message) + runner::failing_call_line(where), where);
+}
+
 void fail(OnFailure on_failure, std::string message, SourceLocation where) {
-  if (on_failure == OnFailure::Panic || recorded == nullptr) panic(std::move(message), where);
-  recorded->push_back({std::move(message) + context_lines(), where});
+  if (on_failure == OnFailure::Panic || recorded == nullptr) fail_check(std::move(message), where);
+  recorded->push_back({std::move(message) + runner::failing_call_line(where) + context_lines(), where});
+}
+
+void fail_from_library(OnFailure on_failure, std::string_view message, const char* file, unsigned long line,
+                       SourceLocation where) {
+  std::string text;
+  if (line != 0) text = std::string(file) + ":" + std::to_string(line) + ": ";
+  // Without the blank lines a library may put around its message.
+  const std::size_t first = std::min(message.find_first_not_of('\n'), message.size());
+  text += message.substr(first, message.find_last_not_of('\n') + 1 - first);
+  if (on_failure == OnFailure::Panic || recorded == nullptr) panic(std::move(text), where);
+  recorded->push_back({std::move(text) + context_lines(), where});
 }
 
 TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
@@ -81,7 +99,8 @@ TestResult run_with_expectations(TestResult (*call)(void* body), void* body) {
 
 TestResult call_collecting_expectations(TestFunction test, StatefulFunction stateful, void* state) {
   auto call = [&] { return stateful != nullptr ? stateful(state, nullptr) : test(); };
-  return run_with_expectations(call);
+  auto each_section_path = [&] { return runner::run_each_section_path(call); };
+  return run_with_expectations(each_section_path);
 }
 
 void check_near_values(OnFailure on_failure, double left, double right, double tolerance,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <regex>
 #include <utility>
 
 #include "platform/host_name.h"
@@ -22,6 +23,22 @@ std::string_view first_line(std::string_view text) {
   return text.substr(0, text.find('\n'));
 }
 
+// The message of a panic, from its first line on. Several failed expectations panic with
+// "{n} checks failed:" and then each failure as "{file}:{line}:{column}: {message}": the
+// first failure's message is what went wrong first, and what a dashboard should show.
+std::string_view panic_message(std::string_view text) {
+  static const std::regex several("[0-9]+ checks failed:");
+  static const std::regex position_then_message("^.*?:[0-9]+:[0-9]+: ");
+  const std::string_view heading = first_line(text);
+  if (heading.size() == text.size() || !std::regex_match(heading.begin(), heading.end(), several)) {
+    return heading;
+  }
+  const std::string_view first = first_line(text.substr(heading.size() + 1));
+  std::match_results<std::string_view::const_iterator> position;
+  if (!std::regex_search(first.begin(), first.end(), position, position_then_message)) return heading;
+  return first.substr(static_cast<std::size_t>(position.length(0)));
+}
+
 // What the runner printed last about a test's failure, and its message.
 struct FailureReport {
   std::string_view report;
@@ -39,7 +56,7 @@ FailureReport last_failure_report(std::string_view captured) {
     const std::string_view line = captured.substr(start, end - start);
     const std::string_view rest = captured.substr(start);
     if (line.starts_with("thread '") && line.find(") panicked") != std::string_view::npos) {
-      return {rest, first_line(rest.substr(std::min(rest.size(), line.size() + 1)))};
+      return {rest, panic_message(rest.substr(std::min(rest.size(), line.size() + 1)))};
     }
     if (line.starts_with(kReturned)) return {rest, first_line(rest.substr(kReturned.size()))};
     if (start == 0) break;

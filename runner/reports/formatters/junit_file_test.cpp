@@ -49,6 +49,16 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
        R"(== right&#xA;  left: 1&#xA; right: 2</failure><system-out><![CDATA[starting]]>&#xA;&#xA;<![CDATA[)"
        R"(thread 'net::http::get' (3) panicked at src/http_test.cpp:12:3:]]>&#xA;<![CDATA[check failed: left )"
        R"(== right]]>&#xA;<![CDATA[  left: 1]]>&#xA;<![CDATA[ right: 2]]>&#xA;<![CDATA[]]></system-out></testcase>)"},
+      // Several failed expectations: the first one's message, all of them in the text.
+      {test_named("many"), TestOutcome::failed(),
+       "\nthread 'many' (3) panicked at a.cpp:4:5:\n2 checks failed:\na.cpp:4:5: check failed: left < right\n"
+       "  left: 2\nb.cpp:9:1: check failed: condition is false\n",
+       R"(<testcase classname="integration" name="many" time="1.503"><failure message="check failed: left &lt; )"
+       R"(right" type="assert">thread 'many' (3) panicked at a.cpp:4:5:&#xA;2 checks failed:&#xA;a.cpp:4:5: )"
+       R"(check failed: left &lt; right&#xA;  left: 2&#xA;b.cpp:9:1: check failed: condition is false</failure>)"
+       R"(<system-out><![CDATA[]]>&#xA;<![CDATA[thread 'many' (3) panicked at a.cpp:4:5:]]>&#xA;<![CDATA[2 checks )"
+       R"(failed:]]>&#xA;<![CDATA[a.cpp:4:5: check failed: left < right]]>&#xA;<![CDATA[  left: 2]]>&#xA;)"
+       R"(<![CDATA[b.cpp:9:1: check failed: condition is false]]>&#xA;<![CDATA[]]></system-out></testcase>)"},
       // A test function that returned a failure.
       {test_named("returns"), TestOutcome::failed(), "Error: bad input\n",
        R"(<testcase classname="integration" name="returns" time="1.503"><failure message="bad input" )"

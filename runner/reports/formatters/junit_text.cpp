@@ -68,6 +68,28 @@ Split split(std::string_view s, std::string_view separator) {
   return result;
 }
 
+// Where the last "::" outside brackets starts: a table case's label (`base[a::b]`) or a typed
+// test's type (`base<std::string>`) is part of the test's name, not of its module path. A name
+// whose brackets do not balance is split at its last "::" wherever it stands.
+std::size_t last_module_separator(std::string_view name) {
+  std::size_t last = std::string_view::npos;
+  std::size_t last_at_top = std::string_view::npos;
+  int depth = 0;
+  for (std::size_t at = 0; at < name.size(); ++at) {
+    const char c = name[at];
+    if (c == '[' || c == '<') {
+      ++depth;
+    } else if ((c == ']' || c == '>') && depth > 0) {
+      --depth;
+    } else if (name.compare(at, 2, "::") == 0) {
+      last = at;
+      if (depth == 0) last_at_top = at;
+      ++at;
+    }
+  }
+  return depth == 0 ? last_at_top : last;
+}
+
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
   std::string out;
   std::size_t start = 0;
@@ -132,10 +154,13 @@ JunitCaseName junit_case_name(std::string_view name, TestKind kind) {
 }
 
 JunitCaseName junit_file_case_name(std::string_view name, TestKind kind) {
-  const Split pieces = split(name, "::");
-  if (kind == TestKind::Doctest || pieces.pieces == 1) return junit_case_name(name, kind);
-  return {std::string(name.substr(0, pieces.last_separator)),
-          std::string(name.substr(pieces.last_separator + 2))};
+  if (kind == TestKind::Doctest) return junit_case_name(name, kind);
+  const std::size_t separator = last_module_separator(name);
+  if (separator != std::string_view::npos) {
+    return {std::string(name.substr(0, separator)), std::string(name.substr(separator + 2))};
+  }
+  if (kind == TestKind::Unit) return {std::string(kRootModuleClassName), std::string(name)};
+  return junit_case_name(name, kind);
 }
 
 std::string xml_attribute_text(std::string_view text) {

@@ -23,8 +23,10 @@ JunitCaseName junit_case_name(std::string_view name, TestKind kind);
 
 // The class and test name in report files, which CI tools group by class: a
 // name with a module path is split at its last "::" whatever its kind
-// ("net::http::get" gives "net::http" and "get"); a doctest, or a name
-// without "::", is named as junit_case_name() names it.
+// ("net::http::get" gives "net::http" and "get"), skipping those inside
+// "[...]" and "<...>" ("t::each[a::b]" gives "t" and "each[a::b]"); a
+// doctest, or a name without such a "::", is named as junit_case_name()
+// names it (a unit test's class then being "main").
 JunitCaseName junit_file_case_name(std::string_view name, TestKind kind);
 
 // Both texts are read as UTF-8 first: invalid sequences, and the characters

@@ -47,6 +47,11 @@ TEST(JunitFileCaseName, SplitsAnyKindAtItsModulePath) {
       {TestKind::Unit, "net::http::get", "net::http", "get"},
       {TestKind::Unit, "plain", "main", "plain"},
       {TestKind::Unit, "a:::b", "a", ":b"},
+      // A table case's label and a typed test's type belong to the test's name.
+      {TestKind::Unit, "t::each[a::b]", "t", "each[a::b]"},
+      {TestKind::Unit, "sizes<std::string>", "main", "sizes<std::string>"},
+      {TestKind::Integration, "x::typed<a::b>[c::d]", "x", "typed<a::b>[c::d]"},
+      {TestKind::Unit, "cmp::a<b::c", "cmp::a<b", "c"},  // unbalanced: the last "::"
       {TestKind::Unknown, "x::y", "x", "y"},
       {TestKind::Unknown, "x", "unknown", "x"},
       {TestKind::Doctest, "src/a.cpp - ns::item (line 3)", "src/a.cpp", "ns::item (line 3)"},
