@@ -6,12 +6,12 @@
 #include <string>
 
 #include "e2e/run_program.h"
+#include "runner/golden_files.h"
 
 namespace {
 
-// Run times vary, Windows writes source paths with backslashes, a compiler
-// cache may make them relative to the build folder, and the fixture's line
-// numbers move whenever it is edited.
+// Run times vary, Windows writes source paths with backslashes, and the
+// fixture's line numbers move whenever it is edited.
 std::string without_times_and_positions(const std::string& report) {
   const std::string timeless =
       std::regex_replace(report, std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>");
@@ -24,10 +24,8 @@ TEST(FailureReports, ShowEachKindOfValueAsItsExpectedFileHasIt) {
   for (const char* kind : {"matcher", "aggregate", "enumeration", "long_text"}) {
     const auto run = e2e::run_program(FAILURE_REPORTS_PATH, {"--exact", std::string("reports::") + kind});
     EXPECT_EQ(run.exit_code, 101u) << kind;
-    EXPECT_EQ(
-        without_times_and_positions(run.stdout_bytes),
-        e2e::read_file(std::string(ITEST_SOURCE_DIR) + "/e2e/expected/failure_reports/" + kind + ".txt"))
-        << kind;
+    golden_files::expect_matches(without_times_and_positions(run.stdout_bytes),
+                                 std::string("e2e/expected/failure_reports/") + kind + ".txt");
   }
 }
 

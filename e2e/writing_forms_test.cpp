@@ -8,21 +8,26 @@
 
 #include "e2e/run_program.h"
 #include "platform/temp_dir.h"
+#include "runner/golden_files.h"
 
 namespace {
 
 using e2e::run_program;
 
-std::string read_expected(const std::string& name) {
-  return e2e::read_file(std::string(ITEST_SOURCE_DIR) + "/e2e/expected/writing/" + name);
+// Compares with, or under ITEST_UPDATE_GOLDEN=1 rewrites, e2e/expected/writing/NAME.
+void expect_as_in(const std::string& actual, const std::string& name) {
+  golden_files::expect_matches(actual, "e2e/expected/writing/" + name);
 }
 
-// Run times vary, and so do the fixture's positions: with every edit, with the compiler
-// (the column of a call's name or of its parenthesis) and with the platform's separator.
+// Run times vary, and so do the fixture's positions and its count of other tests: with
+// every edit, with the compiler (the column of a call's name or of its parenthesis) and
+// with the platform's separator.
 std::string normalised(const std::string& report) {
   const std::string timeless =
       std::regex_replace(report, std::regex(R"(finished in \d+\.\d\ds)"), "finished in <time>");
-  return std::regex_replace(timeless, std::regex(R"([^ \n]*writing_tests\.cpp:\d+:\d+)"),
+  const std::string uncounted =
+      std::regex_replace(timeless, std::regex(R"(\d+ filtered out)"), "<n> filtered out");
+  return std::regex_replace(uncounted, std::regex(R"([^ \n]*writing_tests\.cpp:\d+:\d+)"),
                             "writing_tests.cpp:<line>:<col>");
 }
 
@@ -31,7 +36,7 @@ TEST(WritingForms, AFailureShowsTheCallAsWrittenAndItsSectionPath) {
        {std::pair{"calls::", "calls.txt"}, {"sections::failing", "sections.txt"}}) {
     const auto run = run_program(WRITING_TESTS_PATH, {"--test-threads", "1", selection});
     EXPECT_EQ(run.exit_code, 101u);
-    EXPECT_EQ(normalised(run.stdout_bytes), read_expected(expected)) << run.stdout_bytes;
+    expect_as_in(normalised(run.stdout_bytes), expected);
   }
 }
 
@@ -65,7 +70,7 @@ TEST(WritingForms, TheBodyRunsFromItsStartForEachLeafSection) {
 TEST(WritingForms, EachTypeOfATypedTestIsATestOfItsOwn) {
   const auto listed = run_program(WRITING_TESTS_PATH, {"--list", "typed::"});
   EXPECT_EQ(listed.exit_code, 0u);
-  EXPECT_EQ(listed.stdout_bytes, read_expected("typed_listing.txt"));
+  expect_as_in(listed.stdout_bytes, "typed_listing.txt");
 
   const auto one = run_program(WRITING_TESTS_PATH, {"--exact", "typed::stack<int>"});
   EXPECT_EQ(one.exit_code, 0u) << one.stdout_bytes;

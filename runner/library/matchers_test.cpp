@@ -9,6 +9,7 @@
 
 #include "itest/expectations.h"
 #include "itest/matchers.h"
+#include "runner/test_support.h"
 
 namespace {
 
@@ -18,14 +19,10 @@ struct Account {
   int doubled() const { return balance * 2; }
 };
 
-// The message of the panic that `call` raises, or "(no panic)".
+// The message of the panic that `call` raises, or "(no panic)", without the
+// failing call's text, which has tests of its own.
 std::string failure_of(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const itest::Panic& panic) {
-    return panic.message();
-  }
-  return "(no panic)";
+  return runner::testing_support::without_call_text(runner::testing_support::panic_message_of(call));
 }
 
 std::string not_matched(const std::string& value, const std::string& expected, const std::string& why = "") {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "itest/checks.h"
+#include "runner/test_support.h"
 
 namespace {
 
@@ -66,15 +68,10 @@ TEST(ValueText, ShowsAggregatesFieldByFieldAndEnumerationsByName) {
   for (const auto& [shown, expected] : cases) EXPECT_EQ(shown, expected);
 }
 
-// The message of the panic that `call` raises.
-template <class Call>
-std::string failure_of(Call call) {
-  try {
-    call();
-  } catch (const itest::Panic& panic) {
-    return panic.message();
-  }
-  return "(no panic)";
+// The message of the panic that `call` raises, or "(no panic)", without the
+// failing call's text, which has tests of its own.
+std::string failure_of(const std::function<void()>& call) {
+  return runner::testing_support::without_call_text(runner::testing_support::panic_message_of(call));
 }
 
 TEST(ValueText, LongTextAndLargerContainersShowWhereTheyFirstDiffer) {
