@@ -224,6 +224,7 @@ void run_registered_tests(std::span<const TestDescriptor* const> tests) {
   std::optional<IsolatedChildRequest> child = take_isolated_child_request(process_environment());
   if (child && !child->set_up_by_parent) fail_with_error_line(request_not_from_parent_message());
   // While no thread of the runner exists yet: a child forked by the server goes on from here.
+  if (!child) platform::start_guardian();
   if (!child) child = start_isolation_server(tests, process_environment());
   CapturedStreams streams;
   end_program(run_program(tests, child, streams));
