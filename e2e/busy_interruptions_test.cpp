@@ -26,16 +26,17 @@ constexpr int kBusyLoops = 8;
 
 const char* const kModes[] = {"thread", "process"};
 
-// CPU-bound loops for the lifetime of the object.
+// CPU-bound loops for the lifetime of the object; they also end when this test program does.
 class BusyMachine {
  public:
   explicit BusyMachine(const std::string& dir) : stop_(platform::join_path(dir, "stop")) {
     platform::Command loops;
     loops.program = "/bin/sh";
     loops.args = {"-c", "for i in $(seq " + std::to_string(kBusyLoops) +
-                            "); do (while [ ! -e \"$STOP\" ]; do :; done) & done; wait"};
-    loops.env("STOP", stop_);
-    loops.time_limit = std::chrono::minutes(10);  // in case the test itself dies
+                            "); do (while [ ! -e \"$STOP\" ] && [ -d \"/proc/$OWNER\" ]; do :; done) & "
+                            "done; wait"};
+    loops.env("STOP", stop_).env("OWNER", std::to_string(platform::current_process_id()));
+    loops.time_limit = std::chrono::minutes(10);
     runner_ = std::thread([loops] { (void)platform::run_and_collect(loops); });
   }
   ~BusyMachine() {
