@@ -73,7 +73,9 @@ struct InterruptedRun {
                                      "exec sleep 1293\n")
                     .ok());
     fs::permissions(tool, fs::perms::owner_all);
-    const std::string script = R"sh(cd "$REPORTS"
+    // Job control: a background job of a shell without it starts with SIGINT and SIGQUIT ignored.
+    const std::string script = R"sh(set -m
+cd "$REPORTS"
 "$SUITE" --test-threads 3 >/dev/null 2>&1 &
 suite=$!
 if [ -n "$DELAY" ]; then
@@ -95,10 +97,21 @@ kill -s "$SIGNAL" "$suite"; wait "$suite"; echo $?
     if (run.ok()) status = run.value().stdout_bytes;
   }
 
-  // What the run left, one entry a line; empty when nothing.
+  // What the run left, one entry a line; empty when nothing. After SIGKILL the guardian ends and
+  // removes what is left a moment after the run: it is given a few seconds.
   std::string leftovers() const {
     std::string left;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto temporaries_left = [&] {
+      if (!fs::is_empty(temp)) return true;
+      for (const auto& entry : fs::directory_iterator(reports)) {
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) return true;
+      }
+      return false;
+    };
+    while (temporaries_left() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     for (const auto& entry : fs::directory_iterator(pids)) {
       const std::uint64_t pid = std::stoull(entry.path().filename().string());
       while (platform::process_is_running(pid) && std::chrono::steady_clock::now() < deadline) {
