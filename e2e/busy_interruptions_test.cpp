@@ -73,7 +73,8 @@ struct InterruptedRun {
                                      "exec sleep 1293\n")
                     .ok());
     fs::permissions(tool, fs::perms::owner_all);
-    // Job control: a background job of a shell without it starts with SIGINT and SIGQUIT ignored.
+    // Job control (bash's): a background job of a shell without it starts with SIGINT and SIGQUIT
+    // ignored.
     const std::string script = R"sh(set -m
 cd "$REPORTS"
 "$SUITE" --test-threads 3 >/dev/null 2>&1 &
@@ -86,7 +87,7 @@ fi
 kill -s "$SIGNAL" "$suite"; wait "$suite"; echo $?
 )sh";
     platform::Command command;
-    command.program = "/bin/sh";
+    command.program = "/bin/bash";
     command.args = {"-c", script};
     command.env("SUITE", kSuite).env("REPORTS", reports).env("SIGNAL", signal).env("DELAY", delay);
     command.env("HANG_PIDS", pids).env("TMPDIR", temp).env("ITEST_BIN_EXE_pellix", tool);

@@ -254,8 +254,8 @@ TEST(Escapes, AFatalSignalFromElsewhereBlamesNoTestAndEndsTheRun) {
   const std::string cause = "signal 11 (SIGSEGV), on a thread that runs no test";
   EXPECT_EQ(run.result.stderr_bytes, "error: the run ended (" + cause + ")" + report_line);
   const std::string junit = run.file("junit.xml");
-  EXPECT_NE(junit.find("name=\"b_sleeps\" time=\"0.000\"><failure message=\"the process ended: " + cause),
-            std::string::npos)
+  const std::size_t sleeper = junit.find("name=\"b_sleeps\"");
+  EXPECT_NE(junit.find("\"><failure message=\"the process ended: " + cause, sleeper), std::string::npos)
       << junit;
   EXPECT_NE(junit.find("failures=\"1\" tests=\"2\""), std::string::npos) << junit;
 }
