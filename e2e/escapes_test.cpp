@@ -52,15 +52,23 @@ bool sleeper_running(const std::string& marker) {
   return false;
 }
 
+// The fields of /proc/PID/stat after the name: state, parent, process group.
+struct ProcessLinks {
+  std::string state, parent, group;
+};
+ProcessLinks links_of(const std::string& pid) {
+  const std::string stat = read_file("/proc/" + pid + "/stat");
+  std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(") ") + 2)));
+  ProcessLinks links;
+  fields >> links.state >> links.parent >> links.group;
+  return links;
+}
+
 // The id of the run itself: the one process of the marker that this test program started.
 std::string run_with_marker(const std::string& marker) {
   const std::string parent = std::to_string(platform::current_process_id());
   for (const auto& [pid, program] : processes_with_marker(marker)) {
-    const std::string stat = read_file("/proc/" + pid + "/stat");
-    std::istringstream fields(stat.substr(std::min(stat.size(), stat.rfind(") ") + 2)));
-    std::string state, ppid;
-    fields >> state >> ppid;
-    if (ppid == parent) return pid;
+    if (links_of(pid).parent == parent) return pid;
   }
   return "";
 }
@@ -165,12 +173,35 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
     signal_a_hanging_run(run, mode, {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
                          "-TERM");
     EXPECT_EQ(run.result.signal, 15);
-    expect_interrupted_run_reports(run, "SIGTERM", "leave::hang_after_sleeper", 12);
+    expect_interrupted_run_reports(run, "SIGTERM", "leave::hang_after_sleeper", 16);
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
     EXPECT_TRUE(nothing_left_within_a_second(run));
   }
+}
+
+// The processes of the run still running a second after its end, but for the sleepers that its
+// test left in the background with no tie to the run, which are ended here.
+std::vector<std::string> run_processes_left_but_sleepers(const FixtureRun& run) {
+  platform::Command kill;
+  kill.program = "kill";
+  const auto left_now = [&] {
+    std::vector<std::string> left;
+    for (const auto& [id, program] : processes_with_marker(run.marker)) {
+      if (program == "sleep") {
+        kill.args = {"-KILL", id};
+        (void)platform::run_and_collect(kill);
+      } else {
+        left.push_back(id + " " + program);
+      }
+    }
+    return left;
+  };
+  for (int i = 0; i < 20 && !left_now().empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return left_now();
 }
 
 // The run itself is killed while a test hangs: nothing of the run stays running, in isolation
@@ -180,28 +211,83 @@ TEST(Escapes, AKilledRunLeavesNothingRunning) {
     SCOPED_TRACE(mode.name + " mode");
     FixtureRun run;
     signal_a_hanging_run(run, mode, {}, "-KILL");
-    platform::Command kill;
-    kill.program = "kill";
     EXPECT_EQ(run.result.signal, 9);
-    // The sleeper that the test left in the background has no tie to the run: it is ended here.
-    const auto run_processes_left = [&] {
-      std::vector<std::string> left;
-      for (const auto& [id, program] : processes_with_marker(run.marker)) {
-        if (program == "sleep") {
-          kill.args = {"-KILL", id};
-          (void)platform::run_and_collect(kill);
-        } else {
-          left.push_back(id + " " + program);
-        }
-      }
-      return left;
-    };
-    for (int i = 0; i < 20 && !run_processes_left().empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    EXPECT_EQ(run_processes_left(), std::vector<std::string>{});
+    EXPECT_EQ(run_processes_left_but_sleepers(run), std::vector<std::string>{});
     EXPECT_TRUE(nothing_left_within_a_second(run));
   }
+}
+
+// A fatal signal that no test's thread caused: another process sends it while a test hangs, or
+// a thread that runs no test raises it after its test passed. The run completes its reports with
+// the tests still running failed, blames none of them, and dies of the signal (it once went on
+// with its reports closed and hung, or passed).
+TEST(Escapes, AFatalSignalFromElsewhereBlamesNoTestAndEndsTheRun) {
+  const std::string report_line = "; the report files hold the tests still running as failed\n";
+  const struct {
+    std::string signal;
+    int number;
+    std::string name;
+  } signals[] = {{"-SEGV", 11, "SIGSEGV"},
+                 {"-BUS", 7, "SIGBUS"},
+                 {"-FPE", 8, "SIGFPE"},
+                 {"-ILL", 4, "SIGILL"},
+                 {"-ABRT", 6, "SIGABRT"}};
+  for (const auto& signal : signals) {
+    for (const Mode& mode : kModes) {
+      SCOPED_TRACE(signal.signal + " in " + mode.name + " mode");
+      FixtureRun run;
+      signal_a_hanging_run(run, mode, {{"ITEST_JUNIT_FILE", "junit.xml"}}, signal.signal);
+      EXPECT_EQ(run.result.signal, signal.number);
+      const std::string cause =
+          "signal " + std::to_string(signal.number) + " (" + signal.name + "), sent by another process";
+      EXPECT_EQ(run.result.stderr_bytes, "error: the run ended (" + cause + ")" + report_line);
+      const std::string junit = run.file("junit.xml");
+      EXPECT_NE(junit.find("<failure message=\"the process ended: " + cause + "\""), std::string::npos)
+          << junit;
+      EXPECT_TRUE(junit.ends_with("</testsuites>\n")) << junit;
+      EXPECT_EQ(run_processes_left_but_sleepers(run), std::vector<std::string>{});
+    }
+  }
+  FixtureRun run;
+  run.start(kModes[0], {"--test-threads", "1", "fatal::"}, {{"ITEST_JUNIT_FILE", "junit.xml"}});
+  EXPECT_EQ(run.result.signal, 11);
+  const std::string cause = "signal 11 (SIGSEGV), on a thread that runs no test";
+  EXPECT_EQ(run.result.stderr_bytes, "error: the run ended (" + cause + ")" + report_line);
+  const std::string junit = run.file("junit.xml");
+  const std::size_t sleeper = junit.find("name=\"b_sleeps\"");
+  EXPECT_NE(junit.find("\"><failure message=\"the process ended: " + cause, sleeper), std::string::npos)
+      << junit;
+  EXPECT_NE(junit.find("failures=\"1\" tests=\"2\""), std::string::npos) << junit;
+}
+
+// The server that forks the test processes of an isolated run is stopped (SIGSTOP) while a test
+// runs: the next test's process is started without it once the wait for the server is past its
+// bound (the run once waited for good).
+TEST(Escapes, AStoppedForkServerIsGivenUp) {
+  FixtureRun run;
+  run.start_in_background(kModes[1], {"--test-threads", "1", "server::"}, {});
+  // The server: the run's child that stays in the run's process group (the guardian and the
+  // test processes have groups of their own).
+  std::string server;
+  for (int i = 0; i < 400 && server.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    const std::string pid = run_with_marker(run.marker);
+    for (const auto& [id, program] : processes_with_marker(run.marker)) {
+      if (!pid.empty() && links_of(id).parent == pid && links_of(id).group == links_of(pid).group)
+        server = id;
+    }
+  }
+  ASSERT_NE(server, "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  platform::Command stop;
+  stop.program = "kill";
+  stop.args = {"-STOP", server};
+  EXPECT_TRUE(platform::run_and_collect(stop).ok());
+  run.join();
+  EXPECT_EQ(run.result.exit_code, 0u) << run.result.stdout_bytes << run.result.stderr_bytes;
+  EXPECT_NE(run.result.stdout_bytes.find("test server::b_passes ... ok\n"), std::string::npos)
+      << run.result.stdout_bytes;
+  EXPECT_TRUE(nothing_left_within_a_second(run));
 }
 
 // A test forks a child that exits (through the runner's exit hooks, or its own way out): the

@@ -41,17 +41,30 @@ class Record {
     std::lock_guard lock(mutex_);
     children_.erase(id);
   }
-  void add_dir(const std::string& path) {
+  // Made under the lock, so that nothing is made once the program is closing: a folder made
+  // after the way out collected the record's would outlive the program.
+  Result<Done> make_dir(const std::string& path, const std::function<Result<Done>()>& make) {
     std::lock_guard lock(mutex_);
-    dirs_.insert_or_assign(path, current_process_id());
+    if (closing_) return OsError{0, ErrorKind::Other, "the program is ending", path};
+    Result<Done> made = make();
+    if (made.ok()) add_path(path);
+    return made;
+  }
+  void add_file(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    add_path(path);
+  }
+  void forget(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    dirs_.erase(path);
+    detail::tell_guardian('-', path);
   }
   void remove_dir(const std::string& path) {
     if (made_here(maker_of(path))) {
       std::lock_guard removing(removal_mutex_);
-      remove_tree(path);
+      remove_until_gone(path);
     }
-    std::lock_guard lock(mutex_);
-    dirs_.erase(path);
+    forget(path);
   }
 
   // Children are ended under the lock, so that none is released (and its id reused) meanwhile.
@@ -77,10 +90,28 @@ class Record {
       }
     }
     std::lock_guard removing(removal_mutex_);
-    for (const std::string& dir : dirs) remove_tree(dir);
+    for (const std::string& dir : dirs) remove_until_gone(dir);
   }
 
  private:
+  // A process that was ended just before may still be writing into the tree for a moment, and
+  // one of a run's own threads may still write there (it is stopped only at its next output):
+  // what appears while the tree is removed is removed on the next pass.
+  static void remove_until_gone(const std::string& path) {
+    constexpr int kPasses = 50;
+    for (int pass = 0; pass < kPasses; ++pass) {
+      remove_tree(path);
+      if (!path_exists(path)) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  // The caller holds the lock.
+  void add_path(const std::string& path) {
+    dirs_.insert_or_assign(path, current_process_id());
+    detail::tell_guardian('+', path);
+  }
+
   std::uint64_t maker_of(const std::string& path) {
     std::lock_guard lock(mutex_);
     const auto found = dirs_.find(path);
@@ -92,7 +123,7 @@ class Record {
   bool closing_ = false;
   std::uint64_t last_id_ = 0;
   std::map<std::uint64_t, LiveChild> children_;
-  std::map<std::string, std::uint64_t> dirs_;  // path, the process that made it
+  std::map<std::string, std::uint64_t> dirs_;  // directory or file, the process that made it
 };
 
 // Never destroyed: a way out may run while static destructors do, or on a thread that
@@ -139,8 +170,16 @@ ChildRegistration::~ChildRegistration() {
   record().drop_child(id_);
 }
 
-void register_temp_dir(const std::string& path) {
-  record().add_dir(path);
+Result<Done> make_temp_dir(const std::string& path, const std::function<Result<Done>()>& make) {
+  return record().make_dir(path, make);
+}
+
+void register_temp_file(const std::string& path) {
+  record().add_file(path);
+}
+
+void forget_temp_path(const std::string& path) {
+  record().forget(path);
 }
 
 void remove_temp_dir(const std::string& path) {

@@ -21,6 +21,13 @@ void end_all_children_and_remove_temp_dirs();
 // systems: nothing (Windows job objects already hold a child's descendants).
 void adopt_orphaned_descendants();
 
+// Linux: starts a small guardian process, which must happen while this process has no thread but
+// the calling one. Every process that this one starts from then on carries a mark in its
+// environment (ITEST_RUN_MARK); when this process ends, however it ends (SIGKILL too), the
+// guardian kills every process that still carries the mark and removes the temporary
+// directories and files still registered. Windows: nothing (the job object ends the children).
+void start_guardian();
+
 // Children started while an owner tag is set on the calling thread carry that tag (threads
 // started through the runner's capturing-thread helper inherit it), so that the children of
 // one test can be ended without touching the others.

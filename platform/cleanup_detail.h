@@ -6,6 +6,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/os_error.h"
+
 namespace platform::detail {
 
 // Keeps a running child in the record for its lifetime. `end_tree` ends the child and what it
@@ -25,11 +27,22 @@ class ChildRegistration {
 // Ends every descendant of this process that is still running (POSIX; nothing on Windows).
 void end_descendants();
 
-void register_temp_dir(const std::string& path);
-// Removes the tree, then drops it from the record. Removals are serialised: two recursive
-// removals of one tree at once (its owner's and a way out's) can each stop at an entry that
-// the other removed, and leave the tree behind.
+// Makes a temporary directory through `make` and registers it, unless the program is closing:
+// then nothing is made and the result is an error.
+Result<Done> make_temp_dir(const std::string& path, const std::function<Result<Done>()>& make);
+// A temporary file made by this process (a report written under a temporary name), removed on
+// every way out until it is forgotten; forget it once it has been moved into place.
+void register_temp_file(const std::string& path);
+void forget_temp_path(const std::string& path);
+// Removes the tree, then drops it from the record. Removals are serialised and go past errors,
+// again until the tree is gone: two removals of one tree at once (its owner's and a way out's)
+// could each stop at an entry that the other removed, and leave the tree behind.
 void remove_temp_dir(const std::string& path);
+
+// The guardian of start_guardian, which ending every descendant must spare.
+bool is_guardian(std::uint64_t pid);
+// '+' registers `path` with the guardian, '-' drops it; only from the process it guards.
+void tell_guardian(char what, const std::string& path);
 
 // An interrupted program ends from the thread that handles the interruption. Once it has
 // begun, every other thread that would write standard output or error or leave the program

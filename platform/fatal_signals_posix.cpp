@@ -1,4 +1,6 @@
+#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -13,17 +15,24 @@ namespace {
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::size_t kAlternateStackSize = 64 * 1024;
 
-void (*fatal_action)(const std::string&) = nullptr;
+void (*fatal_action)(const FatalEnding&) = nullptr;
 std::atomic<bool> handled{false};
 
-// Runs with the default action restored (SA_RESETHAND): returning re-runs the
-// faulting instruction or lets abort() raise again, and the process dies of
-// the same signal.
-void handle_fatal_signal(int signal) {
-  if (handled.exchange(true)) return;
-  RunResult ending;
-  ending.signal = signal;
-  fatal_action(describe_ending(ending));
+// Runs with the default action restored (SA_RESETHAND). A fault would recur on return, but a
+// signal sent with kill() or raise() would not, and the process would go on with its reports
+// closed for good: so the signal is raised again, unblocked, and the process dies of it.
+void handle_fatal_signal(int signal, siginfo_t* info, void*) {
+  if (!handled.exchange(true)) {
+    RunResult ending;
+    ending.signal = signal;
+    const bool sent_from_outside = info != nullptr && info->si_code <= 0 && info->si_pid != ::getpid();
+    fatal_action(FatalEnding{describe_ending(ending), !sent_from_outside});
+  }
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
 }
 
 struct AlternateStack {
@@ -43,12 +52,12 @@ struct AlternateStack {
 
 }  // namespace
 
-void on_fatal_signal(void (*on_fatal)(const std::string& ending)) {
+void on_fatal_signal(void (*on_fatal)(const FatalEnding& ending)) {
   fatal_action = on_fatal;
   use_alternate_signal_stack();
   struct sigaction action {};
-  action.sa_handler = handle_fatal_signal;
-  action.sa_flags = SA_ONSTACK | SA_RESETHAND;
+  action.sa_sigaction = handle_fatal_signal;
+  action.sa_flags = SA_ONSTACK | SA_RESETHAND | SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   for (const int signal : kFatalSignals) sigaction(signal, &action, nullptr);
 }

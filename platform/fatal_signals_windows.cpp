@@ -11,14 +11,14 @@ namespace {
 
 constexpr std::uint32_t kAbortStatus = 3;
 
-void (*fatal_action)(const std::string&) = nullptr;
+void (*fatal_action)(const FatalEnding&) = nullptr;
 std::atomic<bool> handled{false};
 
 void report(std::uint32_t code) {
   if (handled.exchange(true)) return;
   RunResult ending;
   ending.exit_code = code;
-  fatal_action(describe_ending(ending));
+  fatal_action(FatalEnding{describe_ending(ending)});
 }
 
 // The process then ends with the exception's code, as without the filter.
@@ -34,7 +34,7 @@ void aborting(int) {
 
 }  // namespace
 
-void on_fatal_signal(void (*on_fatal)(const std::string& ending)) {
+void on_fatal_signal(void (*on_fatal)(const FatalEnding& ending)) {
   fatal_action = on_fatal;
   SetUnhandledExceptionFilter(unhandled_exception);
   std::signal(SIGABRT, aborting);

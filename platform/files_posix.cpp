@@ -57,9 +57,18 @@ bool is_regular_file(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+// Unlike std::filesystem::remove_all, goes on past an entry it cannot remove (or that another
+// removal took first), so that one error does not leave the rest of the tree.
 void remove_tree(const std::string& path) {
   std::error_code ignored;
-  std::filesystem::remove_all(path, ignored);
+  if (std::filesystem::is_directory(std::filesystem::symlink_status(path, ignored))) {
+    std::error_code listing;
+    for (std::filesystem::directory_iterator entry(path, listing), end; !listing && entry != end;
+         entry.increment(listing)) {
+      remove_tree(entry->path().string());
+    }
+  }
+  std::filesystem::remove(path, ignored);
 }
 
 Result<std::unique_ptr<OutputStream>> open_output_file(const std::string& path) {

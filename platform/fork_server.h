@@ -23,8 +23,9 @@ std::optional<std::string> start_fork_server();
 
 // Runs a child started by the server as run_and_collect runs a program, with the command's
 // environment, working folder, input, merging, limits and grace (its program and arguments are
-// not used): the child receives `request`. Nothing when no server runs (it could not start or
-// has ended); the caller then starts the program instead. Safe from several threads at once.
+// not used): the child receives `request`. Nothing when no server runs (it could not start, has
+// ended, or did not take or answer a request within seconds, when it is ended: a stopped
+// server); the caller then starts the program instead. Safe from several threads at once.
 std::optional<Result<RunResult>> run_forked_and_collect(const Command& command, std::string_view request);
 
 }  // namespace platform

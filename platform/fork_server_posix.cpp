@@ -6,10 +6,12 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +24,10 @@
 
 namespace platform {
 namespace {
+
+// How long a request may wait for the server to take it or to answer. A fork of a large
+// program on a loaded machine takes a few seconds at most; a server that takes longer is stuck.
+constexpr std::chrono::seconds kServerReplyBound{10};
 
 // This process's end of the server's socket; -1 when no server runs.
 struct ServerLink {
@@ -262,8 +268,14 @@ constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
 // A fork copies one page table entry for each page of the program's memory, and the copy ends
 // with the child: for a large program that is most of what a child costs. The server's private
 // writable memory (heap and anonymous mappings) is made of huge pages instead, whose entries are
-// 512 times fewer. That copy of the memory is the server's own from then on.
+// 512 times fewer. That copy of the memory is the server's own from then on: collapsing copies
+// what it collapses, in time and in memory, before the first child can start. So only the first
+// kCollapseBudget of it is collapsed; past that a child copies the rest's page table entries,
+// which costs less than the copy would for any number of children a run starts in the time.
+constexpr std::uintptr_t kCollapseBudget = std::uintptr_t{256} << 20;
+
 void collapse_into_huge_pages() {
+  std::uintptr_t collapsed = 0;
   FILE* maps = std::fopen("/proc/self/maps", "r");
   if (maps == nullptr) return;
   char line[4096];
@@ -280,7 +292,9 @@ void collapse_into_huge_pages() {
     }
     const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t last = end & ~(kHugePage - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, kCollapseIntoHugePages);
+    if (last <= first || collapsed + (last - first) > kCollapseBudget) continue;
+    ::madvise(reinterpret_cast<void*>(first), last - first, kCollapseIntoHugePages);
+    collapsed += last - first;
   }
   std::fclose(maps);
 }
@@ -319,6 +333,11 @@ std::optional<std::string> start_fork_server() {
     ::close(ends[0]);
     return std::nullopt;
   }
+  // Every wait on the server is bounded: a server that was stopped (SIGSTOP) or is stuck is
+  // given up past the bound, and children are then started by exec.
+  const timeval bound{kServerReplyBound.count(), 0};
+  ::setsockopt(ends[0], SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound);
+  ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound);
   ServerLink& link = server_link();
   std::lock_guard lock(link.mutex);
   link.socket = ends[0];

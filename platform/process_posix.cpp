@@ -462,8 +462,13 @@ void adopt_orphaned_descendants() {
 namespace platform::detail {
 
 // Twice: a process that was forking when the first pass ended it may have left a child.
+// The guardian is spared: it ends what is left once this process has ended.
 void end_descendants() {
-  for (int pass = 0; pass < 2; ++pass) kill_all(descendants_of(::getpid()));
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<pid_t> descendants = descendants_of(::getpid());
+    std::erase_if(descendants, [](pid_t pid) { return is_guardian(static_cast<std::uint64_t>(pid)); });
+    kill_all(descendants);
+  }
 }
 
 std::string signal_name(int signal) {

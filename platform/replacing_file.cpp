@@ -1,5 +1,6 @@
 #include "platform/replacing_file.h"
 
+#include "platform/cleanup_detail.h"
 #include "platform/files.h"
 #include "platform/temp_dir_detail.h"
 
@@ -22,6 +23,8 @@ Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& 
     std::string temporary_path = target_path + detail::random_temp_name();
     auto stream = create_new_file(temporary_path);
     if (stream.ok()) {
+      // Removed on every way out of the program until it is moved into place.
+      detail::register_temp_file(temporary_path);
       return std::unique_ptr<ReplacingFile>(
           new ReplacingFile(final_path, target_path, std::move(temporary_path), std::move(stream.value())));
     }
@@ -43,6 +46,7 @@ Result<Done> ReplacingFile::complete() {
   stream_.reset();
   Result<Done> moved = replace_file(temporary_path_, target_path_);
   if (!moved.ok()) remove_tree(temporary_path_);
+  detail::forget_temp_path(temporary_path_);
   temporary_path_.clear();
   return moved;
 }
@@ -50,7 +54,7 @@ Result<Done> ReplacingFile::complete() {
 void ReplacingFile::discard() {
   if (!stream_) return;
   stream_.reset();
-  remove_tree(temporary_path_);
+  detail::remove_temp_dir(temporary_path_);
   temporary_path_.clear();
 }
 

@@ -23,7 +23,10 @@ namespace {
 // program started from here, by us or by a test's own fork or std::system, gets the usual SIGPIPE.
 void on_broken_pipe(int) {}
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+// Besides the usual three, the signals whose default action would end the program without a
+// word and leave its children and temporary folders: a stray SIGQUIT, SIGUSR1 or SIGALRM ends the
+// run as SIGTERM does.
+constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM};
 
 // The pipe through which the handlers wake the watching thread; the handlers only write one byte
 // into it, which is safe in a signal handler, and no thread ever blocks a signal.

@@ -19,7 +19,7 @@ namespace {
 // What an interrupted console program exits with.
 constexpr UINT kControlCExit = 0xC000013A;
 
-LastWords* interrupted_words = nullptr;
+std::atomic<LastWords*> interrupted_words{nullptr};
 std::atomic<bool> interrupted{false};
 
 const char* event_name(DWORD event) {
@@ -32,21 +32,29 @@ const char* event_name(DWORD event) {
   }
 }
 
-// The system calls this on a new thread of its own for each event.
+// The system calls this on a new thread of its own for each event. An event that comes before
+// the run has said how to end waits a moment for it, so that an early Ctrl-C is neither lost
+// nor taken by Windows' default action; without it, the program ends as interrupted.
 BOOL WINAPI on_console_event(DWORD event) {
   if (interrupted.exchange(true)) ExitProcess(kControlCExit);
-  const std::string words = (*interrupted_words)(event_name(event));
+  for (int wait = 0; wait < 200 && interrupted_words.load() == nullptr; ++wait) Sleep(10);
+  const LastWords* last_words = interrupted_words.load();
+  const std::string words = last_words != nullptr ? (*last_words)(event_name(event)) : std::string();
   detail::begin_interruption();
   end_all_children_and_remove_temp_dirs();
   if (!words.empty()) (void)standard_error().write(words + "\n");
   ExitProcess(kControlCExit);
 }
 
+// Installed as the program starts, before `main`: Windows' default action would end it at once,
+// reports or not.
+const bool handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != FALSE;
+
 }  // namespace
 
 void end_cleanly_on_interrupt(LastWords last_words) {
   interrupted_words = new LastWords(std::move(last_words));
-  SetConsoleCtrlHandler(on_console_event, TRUE);
+  if (!handler_installed) SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
 }  // namespace platform

@@ -31,11 +31,8 @@ std::string random_temp_name() {
 Result<TempDir> create_temp_dir_in(const std::string& base, const std::function<std::string()>& next_name) {
   for (int attempt = 0; attempt < kTempDirAttempts; ++attempt) {
     std::string path = join_path(base, next_name());
-    Result<Done> made = make_directory(path, true);
-    if (made.ok()) {
-      register_temp_dir(path);
-      return TempDir(std::move(path));
-    }
+    Result<Done> made = make_temp_dir(path, [&] { return make_directory(path, true); });
+    if (made.ok()) return TempDir(std::move(path));
     if (made.error().kind != ErrorKind::AlreadyExists) return made.error();
   }
   return OsError{0, ErrorKind::AlreadyExists, "too many temporary files exist", base};
@@ -52,6 +49,12 @@ Result<TempDir> create_temp_dir() {
   const std::optional<std::string> engine_dir = get_env("TEST_TMPDIR");
   const std::string base = engine_dir && !engine_dir->empty() ? *engine_dir : system_temp_dir();
   return detail::create_temp_dir_in(base, detail::random_temp_name);
+}
+
+Result<TempDir> create_named_temp_dir(const std::string& path) {
+  Result<Done> made = detail::make_temp_dir(path, [&] { return detail::make_directory(path, true); });
+  if (!made.ok()) return made.error();
+  return TempDir(path);
 }
 
 }  // namespace platform

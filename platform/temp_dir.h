@@ -29,6 +29,10 @@ class TempDir {
 // Mode 0700 on POSIX.
 Result<TempDir> create_temp_dir();
 
+// Creates the folder `path` (its parent must exist) as a temporary directory of this process,
+// removed on release and on every way out of the program; refused once the program is ending.
+Result<TempDir> create_named_temp_dir(const std::string& path);
+
 // The system temporary directory, made absolute.
 std::string system_temp_dir();
 

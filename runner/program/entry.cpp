@@ -228,6 +228,7 @@ int run_tests(std::span<const TestDescriptor* const> tests) {
   if (child && !child->set_up_by_parent)
     return end_program(Ending::failure(request_not_from_parent_message()));
   // While no thread of the runner exists yet: a child forked by the server goes on from here.
+  if (!child) platform::start_guardian();
   if (!child) child = start_isolation_server(tests, env);
   CapturedStreams streams;
   return end_program(run_program(env, tests, child, streams));

@@ -58,13 +58,13 @@ bool lock_report_writing_for_good(const WatchedRun& run) {
   return run.files.writing_lock->try_lock_for(std::chrono::seconds(3));
 }
 
-void on_fatal(const std::string& ending) {
+void on_fatal(const platform::FatalEnding& ending) {
   if (!in_run_process()) return;
   if (dying_run_watched()) {
-    complete_reports_of_dying_run(ending);
-  } else if (const RunningTest* running = current_running_test()) {
+    complete_reports_of_dying_run(ending.description, ending.caused_here);
+  } else if (const RunningTest* running = ending.caused_here ? current_running_test() : nullptr) {
     (void)platform::standard_error().write("error: the test `" + std::string(running->test->name) +
-                                           "` ended the run (" + ending + ")\n");
+                                           "` ended the run (" + ending.description + ")\n");
   }
 }
 
@@ -162,34 +162,37 @@ ExitDuringRunGuard::~ExitDuringRunGuard() {
   run_in_progress.store(false);
 }
 
-void complete_reports_of_dying_run(std::string_view ending) {
+void complete_reports_of_dying_run(std::string_view ending, bool caused_here) {
   WatchedRun* run = watched.load();
   if (run == nullptr || !in_run_process() || !lock_report_writing_for_good(*run)) return;
   // The dying thread may hold the lock: then the state is read as it is.
   std::unique_lock lock(run->mutex, std::try_to_lock);
-  // The test of the dying thread, or else the first still running (a thread
-  // the test started without the runner's helper).
-  std::optional<TestDescriptor> test;
-  if (const RunningTest* running = current_running_test()) {
-    test = *running->test;
-  } else if (!run->running.empty()) {
-    test = run->running.begin()->second;
+  const RunningTest* running = caused_here ? current_running_test() : nullptr;
+  if (running == nullptr) {
+    // Neither a test's thread nor one of its helpers: no test is to blame, every test still
+    // running is stopped by it.
+    const std::string cause =
+        std::string(ending) + (caused_here ? ", on a thread that runs no test" : ", sent by another process");
+    (void)platform::standard_error().write("error: the run ended (" + cause +
+                                           "); the report files hold the tests still running as failed\n");
+    fail_running_tests_and_complete(*run, TestOutcome::failed_with_message("the process ended: " + cause));
+    return;
   }
-  if (!test) return;
+  const TestDescriptor& test = *running->test;
   const std::string output = current_capture_target() != nullptr ? current_capture_target()->copy() : "";
   const TestOutcome outcome =
       TestOutcome::failed_with_message("the process ended during this test: " + std::string(ending));
   RunSummary counts = run->counts;
-  counts.record(*test, outcome, "");
+  counts.record(test, outcome, "");
   bool named = false;
   run->files.complete_open([&](ReportFormatter& report) {
     if (!named) {
       named = true;
-      (void)platform::standard_error().write("error: the test `" + std::string(test->name) +
+      (void)platform::standard_error().write("error: the test `" + std::string(test.name) +
                                              "` ended the run (" + std::string(ending) +
                                              "); the report files hold it as failed\n");
     }
-    (void)report.test_finished(*test, outcome, std::nullopt, output, run->counts);
+    (void)report.test_finished(test, outcome, std::nullopt, output, run->counts);
     (void)report.run_finished(counts);
   });
 }

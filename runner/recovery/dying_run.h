@@ -63,8 +63,10 @@ void name_the_test_that_crashes_the_run();
 
 // For a process about to die of `ending` ("std::terminate", "signal 11 (SIGSEGV)"): completes
 // the report files being watched with the calling thread's test (see running_tests.h) failed.
-// Only the run's own process acts: not a process that a test forked.
-void complete_reports_of_dying_run(std::string_view ending);
+// When the calling thread runs no test, or did not cause the ending (`caused_here` false: a
+// signal from another process), no test is blamed: every test still running is failed with the
+// cause. Only the run's own process acts: not a process that a test forked.
+void complete_reports_of_dying_run(std::string_view ending, bool caused_here = true);
 
 // For a run interrupted by `interruption` ("SIGINT", "Ctrl-C"): completes the report files
 // being watched with every test still running failed ("interrupted by SIGINT"), and gives the

@@ -99,13 +99,16 @@ ChildAttempt IsolatedChildren::run(std::size_t index, std::uint32_t attempt,
   // A child at the time limit ends its own tools and removes its homes when asked to end.
   command.grace_at_time_limit = std::chrono::milliseconds(500);
   // The child's temporary folders go into one of its own, which is removed however it ended:
-  // a child ended at the time limit cannot remove what it made.
-  const std::string temp_dir = record_path + "-tmp";
-  if (platform::create_dir_all(temp_dir).ok()) command.env("TEST_TMPDIR", temp_dir);
+  // a child ended at the time limit cannot remove what it made. None is made once the program
+  // is ending, and then no child starts.
+  std::optional<platform::Result<platform::TempDir>> temp_dir =
+      platform::create_named_temp_dir(record_path + "-tmp");
+  if (temp_dir->ok()) command.env("TEST_TMPDIR", temp_dir->value().path());
 
   const auto start = std::chrono::steady_clock::now();
-  auto collected = start_child(command, test.name, record_path);
-  platform::remove_tree(temp_dir);
+  auto collected = temp_dir->ok() ? start_child(command, test.name, record_path)
+                                  : platform::Result<platform::RunResult>(temp_dir->error());
+  temp_dir.reset();
   ChildAttempt attempt_facts;
   if (measure_time_) attempt_facts.elapsed = std::chrono::steady_clock::now() - start;
   if (!collected.ok()) {
