@@ -8,3 +8,11 @@ itest_add_gtest(writing_test SOURCES writing_test.cpp LIBS itest_platform LABELS
 target_compile_definitions(writing_test PRIVATE "WRITING_TESTS_PATH=\"${WRITING_TESTS_FOR_TARGET}\"")
 add_dependencies(writing_test writing_tests)
 add_dependencies(itest_library_tests writing_test)
+
+# Report files in danger: crashes while they are completed, links, a full disk.
+add_executable(report_hazards fixtures/report_hazards.cpp)
+target_link_libraries(report_hazards PRIVATE itest_runner)
+itest_target_path(REPORT_HAZARDS_FOR_TARGET "$<TARGET_FILE:report_hazards>")
+itest_add_gtest(report_hazards_test SOURCES report_hazards_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(report_hazards_test PRIVATE "REPORT_HAZARDS_PATH=\"${REPORT_HAZARDS_FOR_TARGET}\"")
+add_dependencies(report_hazards_test report_hazards)
