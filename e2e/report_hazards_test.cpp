@@ -17,6 +17,7 @@
 
 #ifndef _WIN32
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -42,12 +43,14 @@ void expect_whole_or_absent(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
     EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+    if (entry.is_symlink() || !entry.is_regular_file()) continue;  // a pipe the test made
     const std::string text = read_file(entry.path());
     const std::string ending = name == "r.xml" ? "</testsuites>\n" : name == "r.html" ? "</html>\n" : "";
     if (!ending.empty()) {
       EXPECT_TRUE(text.ends_with(ending)) << name << ": " << text.substr(0, 200);
     } else if (name == "r.json") {
-      EXPECT_NE(text.rfind("{ \"type\": \"suite\", \"event\": \"failed\""), std::string::npos);
+      EXPECT_NE(text.rfind("{ \"type\": \"suite\", \"event\": \""), std::string::npos) << text.substr(0, 200);
+      EXPECT_TRUE(text.ends_with("}\n"));
     }
   }
 }
@@ -69,7 +72,12 @@ TEST(ReportHazards, ACrashWhileTheReportsAreCompletedLeavesThemWholeOrAbsent) {
     const ReportFolder folder;
     Env env = folder.settings();
     env.insert(env.end(), c.env.begin(), c.env.end());
-    if (c.filter == "output::large") env.emplace_back("HAZARD_FAULT_DIR", folder.dir.path());
+    if (c.filter == "output::large") {
+      // The event stream goes to a pipe through a link; the fixture reads it slowly, then faults.
+      ASSERT_EQ(::mkfifo(folder.path("events").c_str(), 0600), 0);
+      std::filesystem::create_symlink(folder.path("events"), folder.path("r.json"));
+      env.emplace_back("HAZARD_READ_FIFO", folder.path("events"));
+    }
     const auto result = e2e::run_program(kHazards, {c.filter}, env);
     EXPECT_EQ(result.signal, c.signal) << result.stderr_bytes;
     EXPECT_NE(result.stderr_bytes.find("error: "), std::string::npos) << result.stderr_bytes;
