@@ -167,6 +167,36 @@ TEST(ReportHazards, AReportThatDoesNotFitNeverReplacesAnythingAndNamesItsSetting
   EXPECT_TRUE(std::regex_match(result.stderr_bytes, names_the_file)) << result.stderr_bytes;
 }
 
+// The same goes for the folders where the run makes its temporary folders: the error names the
+// setting and its path rather than only the system's words.
+TEST(ReportHazards, ATemporaryFolderThatCannotBeUsedIsOneErrorLineNamingIt) {
+  const SmallFileSystem read_only;
+  const bool mounted = read_only.mounted && ::mount("tmpfs", read_only.folder.dir.path().c_str(), "tmpfs",
+                                                    MS_REMOUNT | MS_RDONLY, "size=1m") == 0;
+  struct Case {
+    Env env;
+    std::string error;
+  };
+  std::vector<Case> cases = {{{{"ITEST_ISOLATION", "process"}, {"TMPDIR", "/nonexistent/tmp"}},
+                              "error: the setting TMPDIR names \"/nonexistent/tmp\", where temporary folders "
+                              "cannot be made: No such "
+                              "file or directory\n"}};
+  if (mounted) {
+    for (const std::string setting : {"TEST_TMPDIR", "TMPDIR"}) {
+      cases.push_back({{{"ITEST_ISOLATION", "process"}, {setting, read_only.folder.dir.path()}},
+                       "error: the setting " + setting + " names \"" + read_only.folder.dir.path() +
+                           "\", where temporary folders cannot be made: Read-only file system\n"});
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    const auto result = e2e::run_program(kHazards, {"pass::"}, c.env);
+    EXPECT_EQ(result.exit_code, 101u);
+    EXPECT_EQ(result.stdout_bytes, "");
+    EXPECT_EQ(result.stderr_bytes, c.error);
+  }
+}
+
 TEST(ReportHazards, AStandardOutputThatCannotBeWrittenStillCompletesTheReports) {
   for (const std::string redirect : {">&-", "> /dev/full"}) {
     SCOPED_TRACE(redirect);
