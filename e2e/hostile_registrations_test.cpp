@@ -116,3 +116,18 @@ TEST(HostileRegistrations, CdataEndsInAFailureAndALabelKeepTheJunitDocumentsWell
 }
 
 }  // namespace
+
+namespace {
+
+// Under --bench as without it: ignored with its reason, not failed.
+TEST(HostileRegistrations, ABenchmarkThatSkipsItselfIsIgnoredWithItsReason) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"bench::skips"}, {"--bench", "bench::skips"}}) {
+    const auto result = run_program(HOSTILE_REGISTRATIONS_PATH, args);
+    EXPECT_EQ(result.exit_code, 0u) << result.stdout_bytes;
+    EXPECT_NE(result.stdout_bytes.find("bench::skips ... ignored, no device to measure\n"), std::string::npos)
+        << result.stdout_bytes;
+  }
+}
+
+}  // namespace
