@@ -140,6 +140,24 @@ TEST(ReportHazards, TwoSettingsThatReachOneFileThroughALinkAreRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path("d")));
 }
 
+// The settings by which an isolated run starts a child, copied with the token piped in as well
+// (the token a child's environment used to carry): the program refuses and runs no test.
+TEST(ReportHazards, ACopiedChildRequestWithItsTokenPipedInRunsNoTest) {
+  const ReportFolder folder;
+  platform::Command command;
+  command.program = kHazards;
+  command.env_overrides = {{"ITEST_ISOLATED_CHILD_TEST", "pass::plain"},
+                           {"ITEST_ISOLATED_CHILD_RECORD", folder.path("record")},
+                           {"ITEST_ISOLATED_CHILD_TOKEN", "0123456789abcdef"}};
+  command.stdin_bytes = "0123456789abcdef";
+  const auto result = e2e::run_command(command);
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_EQ(result.stdout_bytes, "");
+  EXPECT_TRUE(result.stderr_bytes.starts_with("error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated"))
+      << result.stderr_bytes;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("record")));
+}
+
 // A small file system of its own, mounted for the test (root only).
 struct SmallFileSystem {
   ReportFolder folder;
