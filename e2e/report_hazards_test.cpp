@@ -140,6 +140,22 @@ TEST(ReportHazards, TwoSettingsThatReachOneFileThroughALinkAreRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(folder.path("d")));
 }
 
+// On threads the run stops when a test reaches its time limit: the tests still running then are
+// in the reports, failed as not finished, rather than missing.
+TEST(ReportHazards, TestsStillRunningAtAThreadTimeLimitAreReportedAsNotFinished) {
+  const ReportFolder folder;
+  Env env = folder.settings();
+  env.emplace_back("ITEST_TEST_TIMEOUT", "1");
+  const auto result = e2e::run_program(kHazards, {"--test-threads", "2", "hang::"}, env);
+  EXPECT_EQ(result.exit_code, 101u) << result.stderr_bytes;
+  const std::string junit = read_file(folder.path("r.xml"));
+  EXPECT_NE(junit.find("tests=\"2\""), std::string::npos) << junit;
+  EXPECT_NE(junit.find("test timed out after 1 s"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<failure message=\"not finished: the run stopped when `hang::"), std::string::npos) << junit;
+  EXPECT_NE(read_file(folder.path("r.json")).find("\"failed\": 2,"), std::string::npos);
+  expect_whole_or_absent(folder.dir.path());
+}
+
 // The settings by which an isolated run starts a child, copied with the token piped in as well
 // (the token a child's environment used to carry): the program refuses and runs no test.
 TEST(ReportHazards, ACopiedChildRequestWithItsTokenPipedInRunsNoTest) {
