@@ -131,3 +131,18 @@ TEST(HostileRegistrations, ABenchmarkThatSkipsItselfIsIgnoredWithItsReason) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+namespace {
+
+// Only a crash of its own passes a death test: a child killed from outside fails it.
+TEST(HostileRegistrations, ADeathTestWhoseChildIsKilledFromOutsideFails) {
+  const auto result = run_program(HOSTILE_REGISTRATIONS_PATH, {"death::killed"});
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_NE(result.stdout_bytes.find("expected the test process to crash, it ended by signal 9 (SIGKILL)"),
+            std::string::npos)
+      << result.stdout_bytes;
+}
+
+}  // namespace
+#endif
