@@ -102,11 +102,12 @@ void check_run_settings(const runner::Environment& env) {
   require(clash.empty() || clash.find(" also names ") != std::string::npos);
 }
 
-// Resolving the temporary folder rewrites the process's own variables: only a folder that
-// cannot be one is checked, and nothing is set.
+// Resolving the temporary folder rewrites the process's own variables and makes a folder there
+// to try it: only a path that is no folder (read as the run reads it, with ".." taken out) is
+// checked, and nothing is set or made.
 void check_temporary_folder(const runner::Environment& env) {
   const std::optional<std::string> folder = env("TEST_TMPDIR");
-  if (!folder || folder->empty() || platform::is_directory(*folder)) return;
+  if (!folder || folder->empty() || platform::is_directory(platform::absolute_path(*folder))) return;
   const runner::Environment alone = [&folder](std::string_view name) -> std::optional<std::string> {
     if (name == "TEST_TMPDIR") return folder;
     return std::nullopt;
