@@ -151,7 +151,8 @@ TEST(ReportHazards, TestsStillRunningAtAThreadTimeLimitAreReportedAsNotFinished)
   const std::string junit = read_file(folder.path("r.xml"));
   EXPECT_NE(junit.find("tests=\"2\""), std::string::npos) << junit;
   EXPECT_NE(junit.find("test timed out after 1 s"), std::string::npos) << junit;
-  EXPECT_NE(junit.find("<failure message=\"not finished: the run stopped when `hang::"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<failure message=\"not finished: the run stopped when `hang::"), std::string::npos)
+      << junit;
   EXPECT_NE(read_file(folder.path("r.json")).find("\"failed\": 2,"), std::string::npos);
   expect_whole_or_absent(folder.dir.path());
 }
@@ -169,7 +170,8 @@ TEST(ReportHazards, ACopiedChildRequestWithItsTokenPipedInRunsNoTest) {
   const auto result = e2e::run_command(command);
   EXPECT_EQ(result.exit_code, 101u);
   EXPECT_EQ(result.stdout_bytes, "");
-  EXPECT_TRUE(result.stderr_bytes.starts_with("error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated"))
+  EXPECT_TRUE(
+      result.stderr_bytes.starts_with("error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated"))
       << result.stderr_bytes;
   EXPECT_FALSE(std::filesystem::exists(folder.path("record")));
 }

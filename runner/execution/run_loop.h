@@ -205,7 +205,8 @@ class RunLoop {
       std::string output;
       if (worker && worker->live_output) output = worker->live_output->copy();
       if (worker) abandon_worker(std::move(*worker));
-      if (IoError error = finish({index, tests[index], outcome, std::nullopt, std::move(output)})) return error;
+      if (IoError error = finish({index, tests[index], outcome, std::nullopt, std::move(output)}))
+        return error;
     }
     return {};
   }

@@ -97,8 +97,8 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
   reader.close();
   std::error_code ignored;
   std::filesystem::remove(token_file, ignored);
-  const bool from_parent = !token.empty() && token.size() <= kMaxTokenSize &&
-                           read_standard_input(kMaxTokenSize + 1) == token;
+  const bool from_parent =
+      !token.empty() && token.size() <= kMaxTokenSize && read_standard_input(kMaxTokenSize + 1) == token;
   return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown, from_parent, std::nullopt};
 }
 
