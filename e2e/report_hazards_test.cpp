@@ -55,6 +55,42 @@ void expect_whole_or_absent(const std::string& dir) {
   }
 }
 
+// On threads the run stops when a test reaches its time limit: the tests still running then are
+// in the reports, failed as not finished, rather than missing.
+TEST(ReportHazards, TestsStillRunningAtAThreadTimeLimitAreReportedAsNotFinished) {
+  const ReportFolder folder;
+  Env env = folder.settings();
+  env.emplace_back("ITEST_TEST_TIMEOUT", "1");
+  const auto result = e2e::run_program(kHazards, {"--test-threads", "2", "hang::"}, env);
+  EXPECT_EQ(result.exit_code, 101u) << result.stderr_bytes;
+  const std::string junit = read_file(folder.path("r.xml"));
+  EXPECT_NE(junit.find("tests=\"2\""), std::string::npos) << junit;
+  EXPECT_NE(junit.find("test timed out after 1 s"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<failure message=\"not finished: the run stopped when `hang::"), std::string::npos)
+      << junit;
+  EXPECT_NE(read_file(folder.path("r.json")).find("\"failed\": 2,"), std::string::npos);
+  expect_whole_or_absent(folder.dir.path());
+}
+
+// The settings by which an isolated run starts a child, copied with the token piped in as well
+// (the token a child's environment used to carry): the program refuses and runs no test.
+TEST(ReportHazards, ACopiedChildRequestWithItsTokenPipedInRunsNoTest) {
+  const ReportFolder folder;
+  platform::Command command;
+  command.program = kHazards;
+  command.env_overrides = {{"ITEST_ISOLATED_CHILD_TEST", "pass::plain"},
+                           {"ITEST_ISOLATED_CHILD_RECORD", folder.path("record")},
+                           {"ITEST_ISOLATED_CHILD_TOKEN", "0123456789abcdef"}};
+  command.stdin_bytes = "0123456789abcdef";
+  const auto result = e2e::run_command(command);
+  EXPECT_EQ(result.exit_code, 101u);
+  EXPECT_EQ(result.stdout_bytes, "");
+  EXPECT_TRUE(
+      result.stderr_bytes.starts_with("error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated"))
+      << result.stderr_bytes;
+  EXPECT_FALSE(std::filesystem::exists(folder.path("record")));
+}
+
 #ifndef _WIN32
 TEST(ReportHazards, ACrashWhileTheReportsAreCompletedLeavesThemWholeOrAbsent) {
   const struct {
@@ -138,42 +174,6 @@ TEST(ReportHazards, TwoSettingsThatReachOneFileThroughALinkAreRefused) {
             "error: ITEST_HTML_FILE names the file that ITEST_JUNIT_FILE also names (\"" +
                 folder.path("e/a.xml") + "\"); give each report a file of its own\n");
   EXPECT_TRUE(std::filesystem::is_empty(folder.path("d")));
-}
-
-// On threads the run stops when a test reaches its time limit: the tests still running then are
-// in the reports, failed as not finished, rather than missing.
-TEST(ReportHazards, TestsStillRunningAtAThreadTimeLimitAreReportedAsNotFinished) {
-  const ReportFolder folder;
-  Env env = folder.settings();
-  env.emplace_back("ITEST_TEST_TIMEOUT", "1");
-  const auto result = e2e::run_program(kHazards, {"--test-threads", "2", "hang::"}, env);
-  EXPECT_EQ(result.exit_code, 101u) << result.stderr_bytes;
-  const std::string junit = read_file(folder.path("r.xml"));
-  EXPECT_NE(junit.find("tests=\"2\""), std::string::npos) << junit;
-  EXPECT_NE(junit.find("test timed out after 1 s"), std::string::npos) << junit;
-  EXPECT_NE(junit.find("<failure message=\"not finished: the run stopped when `hang::"), std::string::npos)
-      << junit;
-  EXPECT_NE(read_file(folder.path("r.json")).find("\"failed\": 2,"), std::string::npos);
-  expect_whole_or_absent(folder.dir.path());
-}
-
-// The settings by which an isolated run starts a child, copied with the token piped in as well
-// (the token a child's environment used to carry): the program refuses and runs no test.
-TEST(ReportHazards, ACopiedChildRequestWithItsTokenPipedInRunsNoTest) {
-  const ReportFolder folder;
-  platform::Command command;
-  command.program = kHazards;
-  command.env_overrides = {{"ITEST_ISOLATED_CHILD_TEST", "pass::plain"},
-                           {"ITEST_ISOLATED_CHILD_RECORD", folder.path("record")},
-                           {"ITEST_ISOLATED_CHILD_TOKEN", "0123456789abcdef"}};
-  command.stdin_bytes = "0123456789abcdef";
-  const auto result = e2e::run_command(command);
-  EXPECT_EQ(result.exit_code, 101u);
-  EXPECT_EQ(result.stdout_bytes, "");
-  EXPECT_TRUE(
-      result.stderr_bytes.starts_with("error: ITEST_ISOLATED_CHILD_TEST is set, but this program's isolated"))
-      << result.stderr_bytes;
-  EXPECT_FALSE(std::filesystem::exists(folder.path("record")));
 }
 
 // A small file system of its own, mounted for the test (root only).
