@@ -24,3 +24,12 @@ target_compile_definitions(registration_test PRIVATE
   "REGISTERED_TWICE_PATH=\"${REGISTERED_TWICE_FOR_TARGET}\""
   "REGISTERED_OWN_MAIN_PATH=\"${REGISTERED_OWN_MAIN_FOR_TARGET}\"")
 add_dependencies(registration_test registered registered_twice registered_own_main)
+
+# Registrations made to break the run or its JUnit document, chosen by the environment.
+add_executable(hostile_registrations fixtures/registered/hostile_registrations.cpp)
+target_link_libraries(hostile_registrations PRIVATE itest::main)
+itest_target_path(HOSTILE_REGISTRATIONS_FOR_TARGET "$<TARGET_FILE:hostile_registrations>")
+itest_add_gtest(hostile_registrations_test SOURCES hostile_registrations_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(hostile_registrations_test PRIVATE
+  "HOSTILE_REGISTRATIONS_PATH=\"${HOSTILE_REGISTRATIONS_FOR_TARGET}\"")
+add_dependencies(hostile_registrations_test hostile_registrations)

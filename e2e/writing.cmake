@@ -20,3 +20,11 @@ add_test(NAME benchmark_body_given_to_test
     ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/writing/benchmark_body_as_test.cpp)
 set_tests_properties(benchmark_body_given_to_test PROPERTIES LABELS library
   PASS_REGULAR_EXPRESSION "a body taking itest::BenchTimer& is a benchmark; register it with itest::benchmark")
+
+# Report files in danger: crashes while they are completed, links, a full disk.
+add_executable(report_hazards fixtures/report_hazards.cpp)
+target_link_libraries(report_hazards PRIVATE itest_runner)
+itest_target_path(REPORT_HAZARDS_FOR_TARGET "$<TARGET_FILE:report_hazards>")
+itest_add_gtest(report_hazards_test SOURCES report_hazards_test.cpp LIBS itest_platform LABELS e2e)
+target_compile_definitions(report_hazards_test PRIVATE "REPORT_HAZARDS_PATH=\"${REPORT_HAZARDS_FOR_TARGET}\"")
+add_dependencies(report_hazards_test report_hazards)

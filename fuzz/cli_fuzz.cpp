@@ -1,36 +1,68 @@
 // Feeds arbitrary command lines and settings to the command-line parser and
 // checks that every input ends in help, a rejection or an accepted record that
 // keeps the parser's promises, or in a panic for a bad setting. The numeric
-// settings read when a run starts (threads, isolation, time limit, reruns)
-// must give a value in their range or an error line.
+// settings read when a run starts (threads, stack size, isolation, time limit,
+// reruns) must give a value in their range or an error line; so must the
+// shard and the test engine's variables, the temporary folder, the report
+// paths (read, never written) and a test's own time limit and reruns.
 //
-// Input layout: fields separated by NUL bytes. The first fields are the values
-// of the settings below (a field that starts with '!' leaves its setting
-// unset); the remaining fields are the command line, program name first.
+// Input layout: fields separated by NUL bytes. The first field is a test's
+// own attributes: "TIMEOUT,RETRIES" (either may be left out; eight bytes
+// before the comma are read as the double itself, so that NaN and infinities
+// come up). The next fields are the values of the settings below (a field that
+// starts with '!' leaves its setting unset); the remaining fields are the
+// command line, program name first.
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/output_stream.h"
 #include "runner/command_line/cli.h"
+#include "runner/command_line/engine_protocol.h"
+#include "runner/command_line/numeric_settings.h"
+#include "runner/command_line/path_settings.h"
+#include "runner/command_line/shard_setting.h"
 #include "runner/core/panic.h"
 #include "runner/core/settings.h"
 #include "runner/recovery/recovery_settings.h"
+#include "runner/reports/report_file_paths.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kSettings = {
-    runner::setting::kUnstableMarker, runner::setting::kNoCapture,   runner::setting::kShuffle,
-    runner::setting::kShuffleSeed,    runner::setting::kUnitTime,    runner::setting::kIntegrationTime,
-    runner::setting::kDoctestTime,    runner::setting::kTestThreads, runner::setting::kIsolation,
-    runner::setting::kTestTimeout,    runner::setting::kRetries,
+constexpr std::array<std::string_view, 23> kSettings = {
+    runner::setting::kUnstableMarker,
+    runner::setting::kNoCapture,
+    runner::setting::kShuffle,
+    runner::setting::kShuffleSeed,
+    runner::setting::kUnitTime,
+    runner::setting::kIntegrationTime,
+    runner::setting::kDoctestTime,
+    runner::setting::kTestThreads,
+    runner::setting::kIsolation,
+    runner::setting::kTestTimeout,
+    runner::setting::kRetries,
+    "ITEST_STACK_SIZE",
+    "ITEST_SHARD",
+    "TEST_TOTAL_SHARDS",
+    "TEST_SHARD_INDEX",
+    "TESTBRIDGE_TEST_ONLY",
+    "TEST_TMPDIR",
+    "ITEST_JUNIT_FILE",
+    "XML_OUTPUT_FILE",
+    "ITEST_JSON_FILE",
+    "ITEST_HTML_FILE",
+    "TEST_SHARD_STATUS_FILE",
+    "TEST_PREMATURE_EXIT_FILE",
 };
 
 void require(bool condition) {
@@ -56,6 +88,57 @@ void check_run_settings(const runner::Environment& env) {
   } catch (const runner::Panic& panic) {
     require(!panic.message().empty());
   }
+  try {
+    const std::optional<std::size_t> stack = runner::stack_size_from_setting(env);
+    require(!stack || *stack <= runner::kMaxStackSize);
+  } catch (const runner::Panic& panic) {
+    require(!panic.message().empty());
+  }
+  const runner::ShardChoice shard = runner::read_shard(env);
+  require(!shard.shard || shard.error.empty());
+  if (shard.shard) require(shard.shard->total > 0 && shard.shard->index < shard.shard->total);
+  // Only reads the file system: no report file is made.
+  const std::string clash = runner::shared_report_file(env, std::nullopt);
+  require(clash.empty() || clash.find(" also names ") != std::string::npos);
+}
+
+// Resolving the temporary folder rewrites the process's own variables and makes a folder there
+// to try it: only a path that is no folder (read as the run reads it, with ".." taken out) is
+// checked, and nothing is set or made.
+void check_temporary_folder(const runner::Environment& env) {
+  const std::optional<std::string> folder = env("TEST_TMPDIR");
+  if (!folder || folder->empty() || platform::is_directory(platform::absolute_path(*folder))) return;
+  const runner::Environment alone = [&folder](std::string_view name) -> std::optional<std::string> {
+    if (name == "TEST_TMPDIR") return folder;
+    return std::nullopt;
+  };
+  require(runner::resolve_path_settings(alone).starts_with("the setting TEST_TMPDIR"));
+}
+
+// A test's own time limit and reruns: refused outside the run settings' bounds, and a limit
+// that is accepted turns into whole milliseconds without overflow.
+void check_test_attributes(const std::string& field) {
+  const std::size_t comma = field.find(',');
+  const std::string timeout_text = field.substr(0, comma);
+  std::optional<double> timeout;
+  if (timeout_text.size() == sizeof(double)) {
+    double raw;
+    std::memcpy(&raw, timeout_text.data(), sizeof raw);
+    timeout = raw;
+  } else if (!timeout_text.empty()) {
+    timeout = std::strtod(timeout_text.c_str(), nullptr);
+  }
+  std::optional<std::uint32_t> retries;
+  if (comma != std::string::npos)
+    retries = static_cast<std::uint32_t>(std::strtoull(field.c_str() + comma + 1, nullptr, 10));
+  const std::string refusal = runner::test_attribute_error(timeout, retries);
+  const bool timeout_in_bounds = !timeout || (*timeout >= 0.001 && *timeout <= 86400);
+  const bool retries_in_bounds = !retries || *retries <= 100;
+  require(refusal.empty() == (timeout_in_bounds && retries_in_bounds));
+  if (refusal.empty() && timeout) {
+    const auto limit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*timeout));
+    require(limit.count() >= 1 && limit.count() <= 86'400'000);
+  }
 }
 
 std::vector<std::string> split_fields(std::string_view input) {
@@ -74,6 +157,8 @@ std::vector<std::string> split_fields(std::string_view input) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> fields = split_fields(std::string_view(reinterpret_cast<const char*>(data), size));
+  check_test_attributes(fields.front());
+  fields.erase(fields.begin());
 
   std::array<std::optional<std::string>, kSettings.size()> values;
   std::size_t used = 0;
@@ -90,6 +175,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
 
   check_run_settings(env);
+  check_temporary_folder(env);
   platform::StringStream out;
   platform::StringStream err;
   try {
@@ -107,6 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(err.text() == (options.log_path ? "warning: `--logfile` is deprecated" : ""));
         require(!options.thread_count || *options.thread_count > 0);
         require(options.tests_enabled || options.benchmark_mode);
+        runner::RunOptions with_engine = options;
+        const std::string engine_error = runner::apply_engine_settings(env, with_engine);
+        require(engine_error.empty() || !engine_error.ends_with('\n'));
         if (options.report_thresholds) {
           for (auto kind :
                {runner::TestKind::Unit, runner::TestKind::Integration, runner::TestKind::Doctest}) {

@@ -27,6 +27,16 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, end);
 }
 
+// Through UTF-8 paths, which every path here is, whatever the system's code page.
+std::filesystem::path utf8_path(const std::string& path) {
+  return std::filesystem::path(std::u8string(path.begin(), path.end()));
+}
+
+std::string utf8_text(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
 std::string join_path(std::string_view dir, std::string_view name) {
@@ -40,15 +50,41 @@ bool is_directory(const std::string& path) {
   return detail::is_directory(path);
 }
 
-// Through UTF-8 paths, which every path here is, whatever the system's code page.
 std::string absolute_path(const std::string& path) {
   if (path.empty()) return path;
   std::error_code error;
-  const std::filesystem::path absolute =
-      std::filesystem::absolute(std::filesystem::path(std::u8string(path.begin(), path.end())), error);
+  const std::filesystem::path absolute = std::filesystem::absolute(utf8_path(path), error);
   if (error) return path;
-  const std::u8string text = absolute.lexically_normal().u8string();
-  return std::string(text.begin(), text.end());
+  return utf8_text(absolute.lexically_normal());
+}
+
+bool is_symbolic_link(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_symlink(std::filesystem::symlink_status(utf8_path(path), error));
+}
+
+std::string followed_link_path(const std::string& path) {
+  std::filesystem::path current = utf8_path(absolute_path(path));
+  // As many links in a row as the system itself follows before it calls it a loop.
+  for (int hop = 0; hop < 40 && is_symbolic_link(utf8_text(current)); ++hop) {
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+    if (error) break;
+    current = (target.is_absolute() ? target : current.parent_path() / target).lexically_normal();
+  }
+  return utf8_text(current);
+}
+
+FileIdentity file_identity(const std::string& path) {
+  const std::string followed = followed_link_path(path);
+  FileIdentity identity;
+  if (detail::existing_file_identity(followed, identity)) return identity;
+  const std::filesystem::path place = utf8_path(followed);
+  if (detail::existing_file_identity(utf8_text(place.parent_path()), identity)) {
+    identity.name = detail::compared_name(utf8_text(place.filename()));
+    return identity;
+  }
+  return FileIdentity{0, 0, followed};
 }
 
 Result<Done> create_dir_all(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/os_error.h"
 
 namespace platform::detail {
@@ -13,5 +14,10 @@ namespace platform::detail {
 // has such modes (POSIX 0700).
 Result<Done> make_directory(const std::string& path, bool owner_only);
 bool is_directory(const std::string& path);
+
+// The device and number of the file at `path` (links followed); false when there is none.
+bool existing_file_identity(const std::string& path, FileIdentity& identity);
+// A file name as the system compares names: folded to one case where names ignore case.
+std::string compared_name(const std::string& name);
 
 }  // namespace platform::detail

@@ -23,6 +23,18 @@ bool is_directory(const std::string& path) {
   return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool existing_file_identity(const std::string& path, FileIdentity& identity) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return false;
+  identity.device = static_cast<std::uint64_t>(info.st_dev);
+  identity.number = static_cast<std::uint64_t>(info.st_ino);
+  return true;
+}
+
+std::string compared_name(const std::string& name) {
+  return name;
+}
+
 }  // namespace detail
 
 namespace {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/temp_dir.h"
 #include "platform/testdata/test_support.h"
 
@@ -121,6 +125,39 @@ TEST(OutputFile, WriteReportsAFullDevice) {
   EXPECT_EQ(error, std::errc::no_space_on_device) << error.message();
 }
 #endif
+
+// Two paths are one file whatever their spelling; a file not made yet is its folder and name.
+TEST(FileIdentity, TellsFilesApartByIdentityNotSpelling) {
+  TempDir dir = std::move(create_temp_dir().value());
+  const std::string folder = join_path(dir.path(), "d");
+  ASSERT_TRUE(create_dir_all(folder).ok());
+  ASSERT_TRUE(write_file(join_path(folder, "made.xml"), "x").ok());
+  struct Case {
+    std::string left, right;
+    bool same;
+  };
+  std::vector<Case> cases = {
+      {join_path(folder, "made.xml"), join_path(join_path(folder, "."), "made.xml"), true},
+      {join_path(folder, "new.xml"), join_path(join_path(join_path(folder, ".."), "d"), "new.xml"), true},
+      {join_path(folder, "new.xml"), join_path(folder, "other.xml"), false},
+      {join_path(folder, "made.xml"), join_path(folder, "new.xml"), false},
+      {"/no/such/folder/a.xml", "/no/such/folder/a.xml", true},
+  };
+#ifdef _WIN32
+  cases.push_back({join_path(folder, "new.xml"), join_path(folder, "NEW.XML"), true});
+  cases.push_back({join_path(folder, "made.xml"), join_path(folder, "Made.Xml"), true});
+#else
+  // A link to the folder reaches the same files, made or not.
+  const std::string link = join_path(dir.path(), "e");
+  std::filesystem::create_directory_symlink(folder, link);
+  cases.push_back({join_path(folder, "made.xml"), join_path(link, "made.xml"), true});
+  cases.push_back({join_path(folder, "new.xml"), join_path(link, "new.xml"), true});
+  cases.push_back({join_path(folder, "new.xml"), join_path(folder, "NEW.XML"), false});
+#endif
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_identity(c.left) == file_identity(c.right), c.same) << c.left << " and " << c.right;
+  }
+}
 
 }  // namespace
 }  // namespace platform

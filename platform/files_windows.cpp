@@ -19,6 +19,26 @@ bool is_directory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool existing_file_identity(const std::string& path, FileIdentity& identity) {
+  // No access asked for: only the file's information is read. Folders open with backup semantics.
+  HANDLE file = CreateFileW(widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool read = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!read) return false;
+  identity.device = information.dwVolumeSerialNumber;
+  identity.number = (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+  return true;
+}
+
+std::string compared_name(const std::string& name) {
+  std::wstring wide = widen(name);
+  CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  return narrow_lossy(wide);
+}
+
 }  // namespace detail
 
 namespace {

@@ -51,6 +51,10 @@ struct RunResult {
   std::string stderr_bytes;
   bool exited() const;   // ended by itself through exit (no signal, no time limit)
   bool crashed() const;  // POSIX: a signal; Windows: an NTSTATUS error code (>= 0xC0000000)
+  // Crashed of its own fault or abort: POSIX: a signal that the system or abort() sends (SIGSEGV,
+  // SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS), not one that ends it from outside (SIGKILL,
+  // SIGTERM); Windows: as crashed().
+  bool faulted() const;
   bool success() const { return exited() && exit_code == 0; }
 };
 

@@ -1,5 +1,8 @@
+#include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "platform/process.h"
@@ -78,6 +81,17 @@ bool RunResult::exited() const {
 
 bool RunResult::crashed() const {
   return !timed_out && (signal || is_exception_code(exit_code));
+}
+
+bool RunResult::faulted() const {
+#ifdef _WIN32
+  return crashed();
+#else
+  // Signals that another process sends to end this one (SIGKILL, SIGTERM) are not its own crash.
+  constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+  return crashed() &&
+         std::find(std::begin(kFaultSignals), std::end(kFaultSignals), *signal) != std::end(kFaultSignals);
+#endif
 }
 
 std::string describe_exit_status(const RunResult& run) {

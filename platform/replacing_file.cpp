@@ -1,5 +1,8 @@
 #include "platform/replacing_file.h"
 
+#include <algorithm>
+#include <mutex>
+
 #include "platform/cleanup_detail.h"
 #include "platform/files.h"
 #include "platform/temp_dir_detail.h"
@@ -11,29 +14,69 @@ namespace {
 // are not chance.
 constexpr int kNameAttempts = 8;
 
-}  // namespace
+// Every file still written under a temporary name, for discard_unfinished_files().
+std::mutex& unfinished_mutex() {
+  static auto* const mutex = new std::mutex;  // never destroyed: a dying process may still ask
+  return *mutex;
+}
 
-Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& final_path) {
-  if (path_exists(final_path) && !is_regular_file(final_path)) {
-    return OsError{0, ErrorKind::InvalidInput, "the path exists and is not a regular file", final_path};
-  }
-  std::string target_path = absolute_path(final_path);
+std::vector<ReplacingFile*>& unfinished() {
+  static auto* const files = new std::vector<ReplacingFile*>;
+  return *files;
+}
+
+Result<std::unique_ptr<OutputStream>> create_temporary(const std::string& target_path,
+                                                       std::string& temporary_path) {
   // The random suffix keeps two processes writing the same report apart.
   for (int attempt = 0;; ++attempt) {
-    std::string temporary_path = target_path + detail::random_temp_name();
+    temporary_path = target_path + detail::random_temp_name();
     auto stream = create_new_file(temporary_path);
-    if (stream.ok()) {
-      // Removed on every way out of the program until it is moved into place.
-      detail::register_temp_file(temporary_path);
-      return std::unique_ptr<ReplacingFile>(
-          new ReplacingFile(final_path, target_path, std::move(temporary_path), std::move(stream.value())));
-    }
-    if (stream.error().kind != ErrorKind::AlreadyExists || attempt == kNameAttempts) {
-      OsError error = stream.error();
-      error.path = final_path;
-      return error;
-    }
+    if (stream.ok() || stream.error().kind != ErrorKind::AlreadyExists || attempt == kNameAttempts)
+      return stream;
   }
+}
+
+}  // namespace
+
+std::error_code ReplacingFile::CheckedStream::write(std::string_view bytes) {
+  if (!error_ && file) error_ = file->write(bytes);
+  return error_;
+}
+
+ReplacingFile::ReplacingFile(std::string final_path, std::string target_path, std::string temporary_path,
+                             std::unique_ptr<OutputStream> stream)
+    : final_path_(std::move(final_path)),
+      target_path_(std::move(target_path)),
+      temporary_path_(std::move(temporary_path)) {
+  stream_.file = std::move(stream);
+  if (temporary_path_.empty()) return;
+  // Removed on every way out of the program until it is moved into place.
+  detail::register_temp_file(temporary_path_);
+  std::lock_guard lock(unfinished_mutex());
+  unfinished().push_back(this);
+}
+
+Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& final_path) {
+  const bool link = is_symbolic_link(final_path);
+  const auto failed = [&](OsError error) {
+    error.path = final_path;
+    return error;
+  };
+  if (link && path_exists(final_path) && written_in_place(final_path)) {
+    auto stream = open_for_appending(final_path);
+    if (!stream.ok()) return failed(stream.error());
+    return std::unique_ptr<ReplacingFile>(
+        new ReplacingFile(final_path, absolute_path(final_path), "", std::move(stream.value())));
+  }
+  std::string target_path = link ? followed_link_path(final_path) : absolute_path(final_path);
+  if (path_exists(target_path) && !is_regular_file(target_path)) {
+    return OsError{0, ErrorKind::InvalidInput, "the path exists and is not a regular file", final_path};
+  }
+  std::string temporary_path;
+  auto stream = create_temporary(target_path, temporary_path);
+  if (!stream.ok()) return failed(stream.error());
+  return std::unique_ptr<ReplacingFile>(new ReplacingFile(
+      final_path, std::move(target_path), std::move(temporary_path), std::move(stream.value())));
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -41,21 +84,46 @@ ReplacingFile::~ReplacingFile() {
 }
 
 Result<Done> ReplacingFile::complete() {
-  if (!stream_)
+  if (!stream_.file)
     return OsError{0, ErrorKind::Other, "the file was already completed or discarded", final_path_};
-  stream_.reset();
+  if (const std::error_code error = stream_.error()) {
+    discard();
+    return os_error_from_code(error.value(), final_path_);
+  }
+  stream_.file.reset();
+  if (temporary_path_.empty()) return Done{};
   Result<Done> moved = replace_file(temporary_path_, target_path_);
-  if (!moved.ok()) remove_tree(temporary_path_);
-  detail::forget_temp_path(temporary_path_);
-  temporary_path_.clear();
+  drop_temporary(!moved.ok());
   return moved;
 }
 
 void ReplacingFile::discard() {
-  if (!stream_) return;
-  stream_.reset();
-  detail::remove_temp_dir(temporary_path_);
+  stream_.file.reset();
+  drop_temporary(true);
+}
+
+void ReplacingFile::drop_temporary(bool remove) {
+  std::lock_guard lock(unfinished_mutex());
+  if (temporary_path_.empty()) return;
+  if (remove) {
+    detail::remove_temp_dir(temporary_path_);
+  } else {
+    detail::forget_temp_path(temporary_path_);
+  }
   temporary_path_.clear();
+  std::erase(unfinished(), this);
+}
+
+std::vector<std::string> discard_unfinished_files() {
+  // Not waited for: the dying thread may hold it.
+  std::unique_lock lock(unfinished_mutex(), std::try_to_lock);
+  std::vector<std::string> discarded;
+  for (ReplacingFile* file : unfinished()) {
+    remove_tree(file->temporary_path());
+    discarded.push_back(file->final_path());
+  }
+  unfinished().clear();
+  return discarded;
 }
 
 }  // namespace platform

@@ -21,4 +21,17 @@ Result<std::unique_ptr<OutputStream>> create_new_file(const std::string& path) {
   return std::unique_ptr<OutputStream>(std::make_unique<HandleOutputStream>(file, true));
 }
 
+bool written_in_place(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+}
+
+Result<std::unique_ptr<OutputStream>> open_for_appending(const std::string& path) {
+  HANDLE file = CreateFileW(widen(path).c_str(), FILE_APPEND_DATA,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return last_os_error(path);
+  return std::unique_ptr<OutputStream>(std::make_unique<HandleOutputStream>(file, true));
+}
+
 }  // namespace platform

@@ -24,9 +24,11 @@ TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const
     CaptureScope scope(buffer.get());
     ending = call_catching([&] { return test.run.call_benchmark(timer); });
   }
-  // The panic expectation plays no part in benchmark mode.
+  // The panic expectation plays no part in benchmark mode; a skip does, as it does for a test.
   TestOutcome outcome = TestOutcome::failed();
-  if (ending.returned_success) {
+  if (ending.skip_reason) {
+    outcome = TestOutcome::ignored(*ending.skip_reason);
+  } else if (ending.returned_success) {
     BenchMeasurement measurement;
     if (timer.summary) {
       measurement.summary = *timer.summary;

@@ -7,13 +7,14 @@
 namespace runner {
 namespace {
 
-// std::abort ends a Windows program with status 3 instead of an exception code.
+// std::abort ends a Windows program with status 3 instead of an exception code. A process ended
+// from outside (a SIGKILL to a hanging child) did not crash.
 bool crashed_or_aborted(const platform::RunResult& run) {
 #ifdef _WIN32
   constexpr std::uint32_t kAbortStatus = 3;
   if (run.exited() && run.exit_code == kAbortStatus) return true;
 #endif
-  return run.crashed();
+  return run.faulted();
 }
 
 std::string expected_ending(const DeathExpectation& expected) {

@@ -165,8 +165,9 @@ class RunLoop {
       if (error) break;
       if (over_limit) {
         stopped = true;
-        error =
-            finish(end_timed_out_test(*over_limit, tests[*over_limit], take_worker(running, *over_limit)));
+        const TestDescriptor& timed_out = tests[*over_limit];
+        error = finish(end_timed_out_test(*over_limit, timed_out, take_worker(running, *over_limit)));
+        if (!error) error = end_unfinished_tests(tests, running, timed_out);
       } else if (completion) {
         std::optional<WorkerHandle> worker = take_worker(running, completion->index);
         join_worker(worker, *completion);
@@ -179,6 +180,25 @@ class RunLoop {
       if (worker) abandon_worker(std::move(*worker));
     }
     return error;
+  }
+
+  // The tests still running when another reached its time limit: each is reported failed as not
+  // finished, with what it printed so far, its children are ended, and it is left behind.
+  IoError end_unfinished_tests(std::span<const TestDescriptor> tests, RunningWorkers& running,
+                               const TestDescriptor& timed_out) {
+    const TestOutcome outcome = TestOutcome::failed_with_message(
+        "not finished: the run stopped when `" + std::string(timed_out.name) + "` reached its time limit");
+    while (!running.empty()) {
+      const std::size_t index = running.begin()->first;
+      std::optional<WorkerHandle> worker = take_worker(running, index);
+      platform::end_children_of(child_owner_tag(index));
+      std::string output;
+      if (worker && worker->live_output) output = worker->live_output->copy();
+      if (worker) abandon_worker(std::move(*worker));
+      if (IoError error = finish({index, tests[index], outcome, std::nullopt, std::move(output)}))
+        return error;
+    }
+    return {};
   }
 
   // Reports the start, launches the test and enters its notice and time limit.

@@ -5,6 +5,7 @@
 
 #include "itest/registration.h"
 #include "runner/core/text.h"
+#include "runner/recovery/recovery_settings.h"
 
 namespace runner {
 namespace {
@@ -70,7 +71,27 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
     return "the test name \"" + std::string((*twice)->name) + "\" is registered twice: at " +
            position(**twice) + " and at " + position(**(twice + 1));
   }
+  if (std::string refusal = refused_registration(tests); !refusal.empty()) return refusal;
   return tests;
+}
+
+std::string refused_registration(std::span<const TestDescriptor* const> tests) {
+  for (const TestDescriptor* test : tests) {
+    // A child process of an isolated run, a filter and a test engine get the name through a
+    // command line, which ends at a NUL: the test could run in one mode and not in another.
+    if (const auto nul = test->name.find('\0'); nul != std::string_view::npos) {
+      std::string shown(test->name);
+      shown.replace(nul, 1, "\\0");
+      return "the test name \"" + shown + "\" registered at " + position(*test) +
+             " holds a NUL character, which no command line can name";
+    }
+    const std::string bad_attribute = test_attribute_error(test->timeout_seconds, test->retries);
+    if (!bad_attribute.empty()) {
+      return "the test \"" + std::string(test->name) + "\" registered at " + position(*test) + " has " +
+             bad_attribute;
+    }
+  }
+  return {};
 }
 
 }  // namespace runner

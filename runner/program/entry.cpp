@@ -133,6 +133,8 @@ Ending run(const Environment& env, const RunOptions& options, std::span<const Te
   // Workers that fail-fast abandoned may still use them.
   if (verdict.success || !options.fail_fast) release_shared_resources();
   if (verdict.error) {
+    // A report file that could not be written whole names itself.
+    if (std::string error = files.write_error(); !error.empty()) return Ending::failure(std::move(error));
     const std::string what =
         verdict.failed_output.empty() ? "" : "cannot write " + verdict.failed_output + ": ";
     return Ending::failure("an I/O error occurred while running the tests: " + what +

@@ -102,17 +102,6 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     observers.push_back(&log.emplace(std::move(created.value())));
   }
   observers.push_back(&report);
-  const auto run_start = context.clock.now();
-  RunPlan plan = plan_run(options, tests);
-  summary.filtered_out = plan.filtered_out;
-  summary.total = plan.plain_tests.size() + plan.benchmarks.size();
-  if (IoError error =
-          each_observer(observers, [&](RunObserver& o) { return o.run_started(summary.total, plan.seed); })) {
-    return {error, false};
-  }
-
-  auto children = make_child_processes(options, context, plan.plain_tests);
-  if (!children.ok()) return {to_io_error(children.error()), false};
   // A test in this process can take it down, and an interruption can end any run: the report
   // files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
@@ -120,9 +109,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     observers.push_back(
         &watch.emplace(WatchedReportFiles{&report_writing_mutex(), complete_open_report_files}));
   }
-  if (!children.value().every_test) name_the_test_that_crashes_the_run();
-  ExitDuringRunGuard exit_guard;
-  // The report files keep what they hold when the console cannot be written.
+  // The report files keep what they hold when the console cannot be written, also from the start.
   const auto output_failed = [&](IoError error) {
     RunVerdict verdict{error, false, fan_out.console_failed() ? "the report to standard output" : ""};
     if (watch) {
@@ -132,6 +119,19 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     }
     return verdict;
   };
+  const auto run_start = context.clock.now();
+  RunPlan plan = plan_run(options, tests);
+  summary.filtered_out = plan.filtered_out;
+  summary.total = plan.plain_tests.size() + plan.benchmarks.size();
+  if (IoError error =
+          each_observer(observers, [&](RunObserver& o) { return o.run_started(summary.total, plan.seed); })) {
+    return output_failed(error);
+  }
+
+  auto children = make_child_processes(options, context, plan.plain_tests);
+  if (!children.ok()) return {to_io_error(children.error()), false};
+  if (!children.value().every_test) name_the_test_that_crashes_the_run();
+  ExitDuringRunGuard exit_guard;
   RunLoop run(options, loop_settings(context, std::move(children.value()), watch.has_value()), observers,
               summary);
   if (IoError error = run.run(plan.plain_tests, plan.benchmarks, threads)) return output_failed(error);

@@ -6,11 +6,13 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/cleanup.h"
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
 #include "platform/process_ids.h"
+#include "platform/replacing_file.h"
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
 #include "runner/core/running_tests.h"
@@ -58,6 +60,18 @@ bool lock_report_writing_for_good(const WatchedRun& run) {
   return run.files.writing_lock->try_lock_for(std::chrono::seconds(3));
 }
 
+// Report files that could not be completed (no test to blame, the documents already ended, the
+// writer stuck) are removed rather than left under their temporary names.
+void discard_unfinished_reports(const std::string& ending) {
+  const std::vector<std::string> discarded = platform::discard_unfinished_files();
+  if (discarded.empty()) return;
+  std::string paths;
+  for (const std::string& path : discarded) paths += (paths.empty() ? "\"" : ", \"") + path + "\"";
+  (void)platform::standard_error().write(
+      "error: the process ended (" + ending +
+      ") before its report files were complete; they were not written: " + paths + "\n");
+}
+
 void on_fatal(const platform::FatalEnding& ending) {
   if (!in_run_process()) return;
   if (dying_run_watched()) {
@@ -66,6 +80,7 @@ void on_fatal(const platform::FatalEnding& ending) {
     (void)platform::standard_error().write("error: the test `" + std::string(running->test->name) +
                                            "` ended the run (" + ending.description + ")\n");
   }
+  discard_unfinished_reports(ending.description);
 }
 
 void handle_fatal_signals() {

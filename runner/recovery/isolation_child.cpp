@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <streambuf>
+#include <system_error>
 
 #include "platform/environment_removal.h"
 #include "platform/files.h"
@@ -65,6 +69,9 @@ std::string read_standard_input(std::size_t limit) {
   return bytes;
 }
 
+// A token is a few dozen letters; more on standard input is not one.
+constexpr std::size_t kMaxTokenSize = 256;
+
 const TestDescriptor* find_test(std::span<const TestDescriptor> tests, std::string_view name) {
   for (const TestDescriptor& test : tests) {
     if (test.name == name) return &test;
@@ -80,13 +87,23 @@ std::optional<IsolatedChildRequest> take_isolated_child_request(const Environmen
   if (!test || !record) return std::nullopt;
   // A program of this runner that the test starts must not take the request as its own.
   const bool hint_shown = env(setting::kIsolatedHintShown).has_value();
-  const std::optional<std::string> token = env(setting::kIsolatedToken);
-  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown,
-                          setting::kIsolatedToken}) {
+  for (const auto name : {setting::kIsolatedTest, setting::kIsolatedRecord, setting::kIsolatedHintShown}) {
     platform::remove_env(name);
   }
-  const bool from_parent = token && !token->empty() && read_standard_input(token->size() + 1) == *token;
+  const std::string token_path = isolated_child_token_path(*record);
+  const std::filesystem::path token_file(std::u8string(token_path.begin(), token_path.end()));
+  std::ifstream reader(token_file, std::ios::binary);
+  const std::string token(std::istreambuf_iterator<char>(reader), {});
+  reader.close();
+  std::error_code ignored;
+  std::filesystem::remove(token_file, ignored);
+  const bool from_parent =
+      !token.empty() && token.size() <= kMaxTokenSize && read_standard_input(kMaxTokenSize + 1) == token;
   return IsolatedChildRequest{std::move(*test), std::move(*record), hint_shown, from_parent, std::nullopt};
+}
+
+std::string isolated_child_token_path(const std::string& record_path) {
+  return record_path + ".token";
 }
 
 std::string request_not_from_parent_message() {

@@ -82,7 +82,8 @@ platform::Result<platform::RunResult> IsolatedChildren::start_child(platform::Co
   command.args = args_;
   command.env(std::string(setting::kIsolatedTest), std::string(test_name));
   command.env(std::string(setting::kIsolatedRecord), record_path);
-  command.env(std::string(setting::kIsolatedToken), token_);
+  auto token_left = platform::write_file(isolated_child_token_path(record_path), token_);
+  if (!token_left.ok()) return token_left.error();
   command.stdin_bytes = token_;
   if (hint_shown) command.env(std::string(setting::kIsolatedHintShown), "1");
   return platform::run_and_collect(command);

@@ -1,5 +1,6 @@
 #include "runner/recovery/recovery_settings.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -65,6 +66,24 @@ std::variant<RecoverySettings, std::string> read_recovery_settings(const Environ
     settings.retries = static_cast<std::uint32_t>(*reading.value);
   }
   return settings;
+}
+
+std::string test_attribute_error(std::optional<double> timeout_seconds,
+                                 std::optional<std::uint32_t> retries) {
+  // NaN fails both comparisons, so the bounds are asked the way round that refuses it.
+  if (timeout_seconds &&
+      !(*timeout_seconds >= kMinTimeoutSeconds && *timeout_seconds <= kMaxTimeoutSeconds)) {
+    // Plain digits where they stay short; an exponent (1e+300), inf or nan otherwise.
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, *timeout_seconds);
+    const std::string shown = std::fabs(*timeout_seconds) < 1e9 ? shortest_decimal(*timeout_seconds)
+                                                                : std::string(text, written.ptr);
+    return "timeout(" + shown + "); it should be a number of seconds from 0.001 to 86400 (a day)";
+  }
+  if (retries && *retries > kMaxRetries) {
+    return "retries(" + std::to_string(*retries) + "); it should be at most 100 reruns";
+  }
+  return {};
 }
 
 std::string timed_out_message(const TestTimeout& timeout) {

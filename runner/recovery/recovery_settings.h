@@ -26,6 +26,10 @@ struct RecoverySettings {
 // Reads the three settings; a bad value gives the text of its error line.
 std::variant<RecoverySettings, std::string> read_recovery_settings(const Environment& env);
 
+// A test's own time limit and reruns keep the bounds of the run's settings: "" when they do,
+// else the text that says which is out of bounds ("timeout(inf); it should be ...").
+std::string test_attribute_error(std::optional<double> timeout_seconds, std::optional<std::uint32_t> retries);
+
 // "test timed out after 2 s"
 std::string timed_out_message(const TestTimeout& timeout);
 

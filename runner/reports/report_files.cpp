@@ -12,23 +12,18 @@
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/html.h"
 #include "runner/reports/formatters/junit_file.h"
+#include "runner/reports/report_file_paths.h"
 
 namespace runner {
 namespace {
 
 enum class FileFormat { Junit, Json, Html };
 
-// The settings that name report files, in the order the files are opened.
-struct ReportSetting {
-  std::string_view name;
-  FileFormat format;
-};
-constexpr ReportSetting kReportSettings[] = {
-    {setting::kJunitFile, FileFormat::Junit},
-    {"XML_OUTPUT_FILE", FileFormat::Junit},  // the test engine's (Bazel's) place for it
-    {setting::kJsonFile, FileFormat::Json},
-    {setting::kHtmlFile, FileFormat::Html},
-};
+FileFormat format_of(std::string_view name) {
+  if (name == setting::kJsonFile) return FileFormat::Json;
+  if (name == setting::kHtmlFile) return FileFormat::Html;
+  return FileFormat::Junit;
+}
 
 // Every report file not yet completed, for complete_open_report_files().
 std::mutex& registry_mutex() {
@@ -60,23 +55,9 @@ std::unique_ptr<ReportFormatter> make_formatter(FileFormat format, platform::Out
                                               system_junit_file_sources());
 }
 
-// The text of the error line when two of the files are one, else "".
-std::string shared_file(const Environment& env, const std::optional<std::string>& log_path) {
-  std::vector<std::pair<std::string, std::string>> taken;  // who names it, the path from the root
-  if (log_path && !log_path->empty()) taken.emplace_back("--logfile", platform::absolute_path(*log_path));
-  for (const ReportSetting& setting : kReportSettings) {
-    const std::optional<std::string> path = env(setting.name);
-    if (!path || path->empty()) continue;
-    const std::string absolute = platform::absolute_path(*path);
-    for (const auto& [owner, other] : taken) {
-      if (other == absolute) {
-        return std::string(setting.name) + " names the file that " + owner + " also names (\"" + *path +
-               "\"); give each report a file of its own";
-      }
-    }
-    taken.emplace_back(setting.name, absolute);
-  }
-  return {};
+std::string write_error_message(const ReportFile& file, std::error_code error) {
+  return "cannot write the report file that " + std::string(file.setting()) + " names (\"" + file.path() +
+         "\"): " + platform::os_error_from_code(error.value()).message + "; what was there is left as it was";
 }
 
 }  // namespace
@@ -111,7 +92,18 @@ std::vector<ReportFormatter*> RunReportFiles::formatters() const {
   return formatters;
 }
 
+std::string RunReportFiles::write_error() const {
+  for (const auto& file : files_) {
+    if (const std::error_code error = file->write_error()) return write_error_message(*file, error);
+  }
+  return {};
+}
+
 std::string RunReportFiles::finish() {
+  if (std::string error = write_error(); !error.empty()) {
+    files_.clear();
+    return error;
+  }
   for (const auto& file : files_) {
     auto completed = file->complete();
     if (!completed.ok()) {
@@ -126,23 +118,22 @@ std::string RunReportFiles::finish() {
 
 RunReportFiles::RunReportFiles(const Environment& env, bool show_output,
                                const std::optional<std::string>& log_path, const HtmlRunFacts& facts) {
-  error_ = shared_file(env, log_path);
+  error_ = shared_report_file(env, log_path);
   if (!error_.empty()) return;
-  for (const ReportSetting& setting : kReportSettings) {
-    const std::optional<std::string> path = env(setting.name);
+  for (const std::string_view setting : kReportFileSettings) {
+    const std::optional<std::string> path = env(setting);
     if (!path) continue;
     auto file = path->empty() ? platform::Result<std::unique_ptr<platform::ReplacingFile>>(platform::OsError{
                                     0, platform::ErrorKind::InvalidInput, "the path is empty", ""})
                               : platform::ReplacingFile::create(*path);
     if (!file.ok()) {
       files_.clear();
-      error_ = "cannot write the report file that " + std::string(setting.name) + " names (\"" + *path +
+      error_ = "cannot write the report file that " + std::string(setting) + " names (\"" + *path +
                "\"): " + file.error().message;
       return;
     }
-    auto formatter = make_formatter(setting.format, file.value()->stream(), show_output, facts, env);
-    files_.push_back(
-        std::make_unique<ReportFile>(setting.name, std::move(file.value()), std::move(formatter)));
+    auto formatter = make_formatter(format_of(setting), file.value()->stream(), show_output, facts, env);
+    files_.push_back(std::make_unique<ReportFile>(setting, std::move(file.value()), std::move(formatter)));
   }
 }
 

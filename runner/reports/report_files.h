@@ -13,8 +13,11 @@
 // alternate stack) calls complete_open_report_files(): it hands every file
 // not yet completed to a closing function, which ends the document through
 // the file's formatter (for example with the running test failed and
-// run_finished), and renames the file into place. Where the process cannot
-// act at all, the temporary file stays behind under its temporary name.
+// run_finished), and renames the file into place. A file that a write failed
+// to extend is removed instead. A process that dies with files it could not
+// complete removes them (platform::discard_unfinished_files). Where the
+// process cannot act at all, the temporary file stays behind under its
+// temporary name.
 //
 // A process that runs one test on behalf of a parent run must not open these
 // files (clear the settings in its environment, or make no RunReportFiles).
@@ -26,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/replacing_file.h"
@@ -49,6 +53,8 @@ class ReportFile {
   // The setting that named the file, for messages.
   std::string_view setting() const { return setting_; }
   const std::string& path() const { return file_->final_path(); }
+  // The first error a write to the file met: the document is not whole and never moves into place.
+  std::error_code write_error() const { return file_->write_error(); }
 
   // Moves the written document into place. Once only; later calls do nothing.
   platform::Result<platform::Done> complete();
@@ -68,7 +74,7 @@ class ReportFile {
 // form of junit_file.h), ITEST_JSON_FILE (the JSON event stream), ITEST_HTML_FILE (the HTML
 // page, which shows `facts`). `show_output` is the run's --show-output. Two settings that name
 // one file, or one that names the --logfile file (`log_path`), are an error: one document would
-// silently replace the other.
+// silently replace the other. Files are told apart by identity, not spelling.
 class RunReportFiles {
  public:
   RunReportFiles(const Environment& env, bool show_output,
@@ -79,8 +85,11 @@ class RunReportFiles {
   const std::string& error() const { return error_; }
   // Every file's formatter, in order, for the run.
   std::vector<ReportFormatter*> formatters() const;
-  // Moves every file into place. For the first that cannot be moved: the text of an `error:`
-  // line, and the files not yet moved are removed.
+  // The text of an `error:` line naming the first file that a write failed to extend (a full
+  // disk), else "".
+  std::string write_error() const;
+  // Moves every file into place. For the first that cannot be written whole or moved: the text
+  // of an `error:` line, and the files not yet moved are removed.
   std::string finish();
 
  private:

@@ -90,19 +90,6 @@ std::size_t last_module_separator(std::string_view name) {
   return depth == 0 ? last_at_top : last;
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t start = 0;
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
-    out.append(text, start, at - start);
-    out.append(to);
-    start = at + from.size();
-  }
-  if (start == 0) return;
-  out.append(text, start);
-  text = std::move(out);
-}
-
 // XML 1.0 has no way to write the C0 controls other than tab, line feed and
 // carriage return, nor U+FFFE and U+FFFF, not even as references: a document
 // holding them is rejected by every parser. They become U+FFFD.
@@ -169,6 +156,8 @@ std::string xml_attribute_text(std::string_view text) {
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
+      // "]]>" may not stand in an element's text, where this text also goes (a failure's body).
+      case '>': out += out.ends_with("]]") ? "&gt;" : ">"; break;
       case '"': out += "&quot;"; break;
       case '\n': out += "&#xA;"; break;
       // A reader turns a literal tab or carriage return in an attribute into
@@ -182,12 +171,33 @@ std::string xml_attribute_text(std::string_view text) {
 }
 
 std::string cdata_text(std::string_view captured) {
-  std::string text = xml_text(captured);
-  replace_all(text, "]]>", "]]]]><![CDATA[>");
-  replace_all(text, "<?", "<]]><![CDATA[?");
-  replace_all(text, "\n", "]]>&#xA;<![CDATA[");
-  replace_all(text, "<![CDATA[]]>", "");
-  return "<![CDATA[" + text + "]]>";
+  const std::string text = xml_text(captured);
+  // The first and the last section stay even when empty; one between two line feeds is left out.
+  std::string out = "<![CDATA[";
+  bool open = true;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      if (open) out += "]]>";
+      open = false;
+      out += "&#xA;";
+      continue;
+    }
+    if (!open) out += "<![CDATA[";
+    open = true;
+    // "]]>" would end the section and "<?" reads as an instruction to some readers: each is
+    // split across two sections.
+    if (text.compare(i, 3, "]]>") == 0) {
+      out += "]]]]><![CDATA[>";
+      i += 2;
+    } else if (text.compare(i, 2, "<?") == 0) {
+      out += "<]]><![CDATA[?";
+      i += 1;
+    } else {
+      out += text[i];
+    }
+  }
+  if (!open) out += "<![CDATA[";
+  return out + "]]>";
 }
 
 std::string test_case_start(std::string_view class_name, std::string_view test_name, std::string_view time) {

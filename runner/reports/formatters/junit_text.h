@@ -33,8 +33,9 @@ JunitCaseName junit_file_case_name(std::string_view name, TestKind kind);
 // XML 1.0 cannot hold at all (C0 controls but tab, line feed and carriage
 // return; U+FFFE, U+FFFF), become U+FFFD.
 
-// The text for a double-quoted attribute value: "&", "<", the double quote and the line feed
-// escaped. The line feed becomes "&#xA;" so the document stays on one line.
+// The text for a double-quoted attribute value or an element's text: "&", "<", the double quote,
+// the line feed and the ">" of "]]>" escaped. The line feed becomes "&#xA;" so the document stays
+// on one line.
 std::string xml_attribute_text(std::string_view text);
 
 // Captured output as character data: read as UTF-8, wrapped in CDATA sections

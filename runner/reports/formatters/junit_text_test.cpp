@@ -74,6 +74,8 @@ TEST(XmlAttributeText, EscapesAmpersandLessThanQuoteAndLineFeed) {
       {"tab\tcr\r", "tab&#x9;cr&#xD;"},
       {"&amp;", "&amp;amp;"},
       {"gr\xC3\xBC\xC3\x9F/\\", "gr\xC3\xBC\xC3\x9F/\\"},
+      // Also an element's text (a failure's body), where "]]>" may not stand.
+      {"a ]]> b ]]]> c ] ]>", "a ]]&gt; b ]]]&gt; c ] ]>"},
       {"bad \xFF byte", "bad \xEF\xBF\xBD byte"},
   };
   for (const auto& c : cases) EXPECT_EQ(xml_attribute_text(c.text), c.expected) << c.text;
@@ -95,6 +97,9 @@ TEST(CdataText, KeepsSectionsValidAndLineFeedsOutside) {
       {"]]>\n<?", "<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[<]]><![CDATA[?]]>"},
       {"a\r\nb", "<![CDATA[a\r]]>&#xA;<![CDATA[b]]>"},
       {"a & <b>", "<![CDATA[a & <b>]]>"},
+      // The captured text's own markup stays as it was.
+      {"<![CDATA[\n", "<![CDATA[<![CDATA[]]>&#xA;<![CDATA[]]>"},
+      {"<![CDATA[]]>\n", "<![CDATA[<![CDATA[]]]]><![CDATA[>]]>&#xA;<![CDATA[]]>"},
       {"bad \xC3 byte", "<![CDATA[bad \xEF\xBF\xBD byte]]>"},
   };
   for (const auto& c : cases) EXPECT_EQ(cdata_text(c.captured), c.expected) << c.captured;
