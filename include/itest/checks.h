@@ -147,11 +147,11 @@ void check_thrown(Code&& code, std::string_view message_wanted, const MessageChe
           : "an exception of type `" + detail::readable_type_name(typeid(Exception)) + "`";
   const auto check_message = [&] {
     if (message_wanted.empty() || message_ok(detail::current_exception_text())) return;
-    detail::fail_check(detail::failure_heading("expected " + expected + " whose message " +
-                                                   std::string(message_wanted) + ", got " +
-                                                   detail::current_exception_description(),
-                                               {}),
-                       where);
+    detail::fail_check(
+        detail::failure_heading("expected " + expected + " whose message " + std::string(message_wanted) +
+                                    ", got " + detail::current_exception_description(),
+                                {}),
+        where);
   };
   try {
     std::forward<Code>(code)();
