@@ -151,8 +151,11 @@ TEST(Registration, CodeAfterTheRunInMainRunsWithItsStatus) {
   for (const Case& c : cases) {
     const auto result = run_program(REGISTERED_OWN_MAIN_PATH, c.args);
     EXPECT_EQ(result.exit_code, c.status) << c.args.front();
+    // The fixture prints through std::cout, which on Windows ends its line with "\r\n".
+    std::string printed = result.stdout_bytes;
+    std::erase(printed, '\r');
     const std::string tear_down = "global tear-down after the run, status " + std::to_string(c.status) + "\n";
-    EXPECT_TRUE(result.stdout_bytes.ends_with(tear_down)) << c.args.front() << "\n" << result.stdout_bytes;
+    EXPECT_TRUE(printed.ends_with(tear_down)) << c.args.front() << "\n" << result.stdout_bytes;
   }
 }
 
