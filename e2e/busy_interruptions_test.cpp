@@ -99,10 +99,12 @@ kill -s "$SIGNAL" "$suite"; wait "$suite"; echo $?
   }
 
   // What the run left, one entry a line; empty when nothing. After SIGKILL the guardian ends and
-  // removes what is left a moment after the run: it is given a few seconds.
+  // removes what is left a moment after the run (tens of milliseconds when quiet). The wait ends
+  // as soon as nothing is left; its bound only tells a leak from a slow guardian, so it leaves
+  // this test's own loaded machine a hundred times that moment.
   std::string leftovers() const {
     std::string left;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     const auto temporaries_left = [&] {
       if (!fs::is_empty(temp)) return true;
       for (const auto& entry : fs::directory_iterator(reports)) {
