@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <utility>
@@ -24,8 +23,8 @@ const std::string kSource = "hostile_registrations.cpp";
 
 // "line:column" of the `(` of the registration call whose name literal is `literal`.
 std::string call_position(const std::string& literal) {
-  std::ifstream file(std::string(ITEST_SOURCE_DIR) + "/e2e/fixtures/registered/" + kSource, std::ios::binary);
-  const std::string source(std::istreambuf_iterator<char>(file), {});
+  const std::string source =
+      e2e::read_file(std::string(ITEST_SOURCE_DIR) + "/e2e/fixtures/registered/" + kSource);
   const auto paren = source.rfind('(', source.find(literal));
   const auto line = std::count(source.begin(), source.begin() + static_cast<long>(paren), '\n') + 1;
   return std::to_string(line) + ":" + std::to_string(paren - source.rfind('\n', paren));

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -218,9 +216,8 @@ TEST(Writing, ARerunHasAFreshProcessOrBodyAndIsFlaky) {
               std::string::npos)
         << where << "\n"
         << run.stdout_bytes;
-    const std::string file = std::string(state.path()) + "/" + (std::string(c.test).substr(8));
-    std::ifstream in(file);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.attempts) << where;
+    EXPECT_EQ(e2e::read_file(std::string(state.path()) + "/" + std::string(c.test).substr(8)), c.attempts)
+        << where;
   }
 }
 
