@@ -11,29 +11,36 @@
 
 namespace itest {
 
+namespace detail {
+template <class Op, class V>
+auto compared_with(V&& expected) {
+  return Compared<Op, KeptValue<V>>{std::forward<V>(expected)};
+}
+}  // namespace detail
+
 template <class V>
 auto eq(V&& expected) {
-  return Compared<detail::Equal, detail::KeptValue<V>>{std::forward<V>(expected)};
+  return detail::compared_with<detail::Equal>(std::forward<V>(expected));
 }
 template <class V>
 auto ne(V&& expected) {
-  return Compared<detail::NotEqual, detail::KeptValue<V>>{std::forward<V>(expected)};
+  return detail::compared_with<detail::NotEqual>(std::forward<V>(expected));
 }
 template <class V>
 auto lt(V&& expected) {
-  return Compared<detail::Less, detail::KeptValue<V>>{std::forward<V>(expected)};
+  return detail::compared_with<detail::Less>(std::forward<V>(expected));
 }
 template <class V>
 auto le(V&& expected) {
-  return Compared<detail::LessEqual, detail::KeptValue<V>>{std::forward<V>(expected)};
+  return detail::compared_with<detail::LessEqual>(std::forward<V>(expected));
 }
 template <class V>
 auto gt(V&& expected) {
-  return Compared<detail::Greater, detail::KeptValue<V>>{std::forward<V>(expected)};
+  return detail::compared_with<detail::Greater>(std::forward<V>(expected));
 }
 template <class V>
 auto ge(V&& expected) {
-  return Compared<detail::GreaterEqual, detail::KeptValue<V>>{std::forward<V>(expected)};
+  return detail::compared_with<detail::GreaterEqual>(std::forward<V>(expected));
 }
 
 // A number within `tolerance` of `target` (|value - target| <= tolerance).
