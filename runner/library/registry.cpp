@@ -71,7 +71,6 @@ std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry() 
     return "the test name \"" + std::string((*twice)->name) + "\" is registered twice: at " +
            position(**twice) + " and at " + position(**(twice + 1));
   }
-  if (std::string refusal = refused_registration(tests); !refusal.empty()) return refusal;
   return tests;
 }
 

@@ -13,7 +13,6 @@ namespace runner {
 
 // The registered tests sorted by name, or the message that refuses a name
 // registered more than once (naming the first two places it was registered).
-// Also refuses what refused_registration() refuses.
 std::variant<std::vector<const TestDescriptor*>, std::string> sorted_registry();
 
 // The text of an error line for the first test whose name holds a NUL or whose time limit or

@@ -20,6 +20,7 @@
 #include "runner/core/setting_message.h"
 #include "runner/execution/completion_queue.h"
 #include "runner/execution/worker.h"
+#include "runner/library/registry.h"
 #include "runner/library/shared.h"
 #include "runner/program/execute_run.h"
 #include "runner/program/html_run_facts.h"
@@ -229,9 +230,16 @@ int run_tests(std::span<const TestDescriptor* const> tests) {
   std::optional<IsolatedChildRequest> child = take_isolated_child_request(env);
   if (child && !child->set_up_by_parent)
     return end_program(Ending::failure(request_not_from_parent_message()));
+  // Every entry's tests, before any runs; a child's were checked by its parent.
+  if (!child) {
+    if (std::string refusal = refused_registration(tests); !refusal.empty())
+      return end_program(Ending::failure(std::move(refusal)));
+  }
   // While no thread of the runner exists yet: a child forked by the server goes on from here.
-  if (!child) platform::start_guardian();
-  if (!child) child = start_isolation_server(tests, env);
+  if (!child) {
+    platform::start_guardian();
+    child = start_isolation_server(tests, env);
+  }
   CapturedStreams streams;
   return end_program(run_program(env, tests, child, streams));
 }

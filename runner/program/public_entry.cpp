@@ -24,14 +24,6 @@ std::optional<std::vector<const TestDescriptor*>> registered_tests() {
   return std::move(std::get<0>(registry));
 }
 
-// Shows the error line when a test of `tests` has attributes that cannot be used.
-bool refused(std::span<const TestDescriptor* const> tests) {
-  const std::string refusal = runner::refused_registration(tests);
-  if (refusal.empty()) return false;
-  (void)platform::standard_error().write("error: " + refusal + "\n");
-  return true;
-}
-
 }  // namespace
 
 // The command line is read from the process itself (see itest/run.h).
@@ -41,7 +33,7 @@ int run(int /*argc*/, char** /*argv*/) {
 }
 
 int run(int /*argc*/, char** /*argv*/, std::span<const TestDescriptor* const> tests) {
-  return refused(tests) ? runner::kFailureExitStatus : runner::run_tests(tests);
+  return runner::run_tests(tests);
 }
 
 void run_registered_tests() {
@@ -51,7 +43,6 @@ void run_registered_tests() {
 }
 
 void run_registered_tests(std::span<const TestDescriptor* const> tests) {
-  if (refused(tests)) std::exit(runner::kFailureExitStatus);
   runner::run_registered_tests(tests);
 }
 
