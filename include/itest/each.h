@@ -60,18 +60,6 @@ struct Table {
   std::vector<Case> cases;
 };
 
-// Each attempt of a case calls a copy of the table's body, so that a rerun starts with the state
-// the body was registered with (a move-only body is called as it is).
-template <class Body, class Case>
-decltype(auto) call_fresh(Body& registered, const Case& item) {
-  if constexpr (std::is_copy_constructible_v<Body>) {
-    Body fresh = registered;
-    return fresh(item);
-  } else {
-    return registered(item);
-  }
-}
-
 template <class Body, class Case>
 struct TableCase {
   Table<Body, Case>* table;
@@ -95,8 +83,10 @@ template <std::ranges::input_range Cases, class Body>
         RunFunction::Kind::Test,
         [](void* state, BenchTimer*) -> TestResult {
           auto& item = *static_cast<detail::TableCase<Body, Case>*>(state);
-          return detail::result_of(
-              [&] { return detail::call_fresh(item.table->body, item.table->cases[item.index]); });
+          return detail::result_of([&] {
+            return detail::with_fresh_body(item.table->body,
+                                           [&](auto& body) { return body(item.table->cases[item.index]); });
+          });
         },
         bound);
     detail::register_test(detail::case_name(base, table->cases[index], index), run, attributes, where);

@@ -244,14 +244,14 @@ TestResult call_benchmark_body(Body& body, BenchTimer& timer) {
 }
 
 // Each attempt of a test calls a copy of the registered body, so that a rerun starts with the state
-// the body was registered with (a move-only body is called as it is).
-template <class Body>
-TestResult call_fresh_test_body(Body& registered) {
+// the body was registered with (a move-only body is called as it is). `call` takes the body.
+template <class Body, class Call>
+decltype(auto) with_fresh_body(Body& registered, Call&& call) {
   if constexpr (std::is_copy_constructible_v<Body>) {
     Body fresh = registered;
-    return call_test_body(fresh);
+    return call(fresh);
   } else {
-    return call_test_body(registered);
+    return call(registered);
   }
 }
 
@@ -287,7 +287,7 @@ RunFunction test_run_function(Body&& body) {
     return RunFunction::of_stateful(
         RunFunction::Kind::Test,
         [](void* state, BenchTimer*) -> TestResult {
-          return call_fresh_test_body(*static_cast<Kept*>(state));
+          return with_fresh_body(*static_cast<Kept*>(state), [](Kept& body) { return call_test_body(body); });
         },
         new Kept(std::forward<Body>(body)));
   }
