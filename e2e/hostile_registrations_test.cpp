@@ -45,6 +45,8 @@ TEST(HostileRegistrations, AnAttributeOutsideTheRunSettingsBoundsStopsTheProgram
       {{{"HOSTILE_TIMEOUT", "86401"}}, "timeout(86401); it should be"},
       {{{"HOSTILE_RETRIES", "4294967295"}}, "retries(4294967295); it should be at most 100 reruns"},
       {{{"HOSTILE_RETRIES", "101"}}, "retries(101); it should be at most 100 reruns"},
+      {{{"HOSTILE_SLOTS", "0"}}, "slots(0); it should be at least 1 thread"},
+      {{{"HOSTILE_GROUP", "db,net"}}, "group(\"db,net\"); it should be a name without `,` or `=`"},
   };
   const std::string place = kSource + ":" + call_position("\"bad::attribute\"") + " has ";
   for (const auto& c : cases) {
@@ -59,12 +61,14 @@ TEST(HostileRegistrations, AnAttributeOutsideTheRunSettingsBoundsStopsTheProgram
       ASSERT_NE(at, std::string::npos) << result.stderr_bytes;
       EXPECT_TRUE(result.stderr_bytes.substr(at + place.size()).starts_with(c.refusal))
           << result.stderr_bytes;
-      EXPECT_TRUE(result.stderr_bytes.ends_with(")\n") || result.stderr_bytes.ends_with("reruns\n"));
+      EXPECT_TRUE(result.stderr_bytes.ends_with(")\n") || result.stderr_bytes.ends_with("reruns\n") ||
+                  result.stderr_bytes.ends_with("thread\n") || result.stderr_bytes.ends_with("`=`\n"));
     }
   }
   // The bounds themselves are accepted.
   for (const Env& env :
-       {Env{{"HOSTILE_TIMEOUT", "86400"}, {"HOSTILE_RETRIES", "100"}}, Env{{"HOSTILE_TIMEOUT", "0.001"}}}) {
+       {Env{{"HOSTILE_TIMEOUT", "86400"}, {"HOSTILE_RETRIES", "100"}}, Env{{"HOSTILE_TIMEOUT", "0.001"}},
+        Env{{"HOSTILE_SLOTS", "4294967295"}, {"HOSTILE_GROUP", "database"}}}) {
     const auto result = run_program(HOSTILE_REGISTRATIONS_PATH, {"--exact", "a::prints"}, env);
     EXPECT_EQ(result.exit_code, 0u) << result.stderr_bytes;
   }

@@ -34,12 +34,13 @@
 #include "runner/command_line/shard_setting.h"
 #include "runner/core/panic.h"
 #include "runner/core/settings.h"
+#include "runner/execution/scheduling_settings.h"
 #include "runner/recovery/recovery_settings.h"
 #include "runner/reports/report_file_paths.h"
 
 namespace {
 
-constexpr std::array<std::string_view, 23> kSettings = {
+constexpr std::array<std::string_view, 25> kSettings = {
     runner::setting::kUnstableMarker,
     runner::setting::kNoCapture,
     runner::setting::kShuffle,
@@ -51,6 +52,8 @@ constexpr std::array<std::string_view, 23> kSettings = {
     runner::setting::kIsolation,
     runner::setting::kTestTimeout,
     runner::setting::kRetries,
+    runner::setting::kGroupLimits,
+    runner::setting::kMaxFail,
     runner::setting::kStackSize,
     runner::setting::kShard,
     "TEST_TOTAL_SHARDS",
@@ -81,6 +84,14 @@ void check_run_settings(const runner::Environment& env) {
       require(settings.timeout->limit <= std::chrono::hours(24));
       require(runner::timed_out_message(*settings.timeout).find('\0') == std::string::npos);
     }
+  }
+  const auto scheduling = runner::read_scheduling_settings(env);
+  if (const auto* error = std::get_if<std::string>(&scheduling)) {
+    require(error->starts_with("the setting ITEST_"));
+  } else {
+    const runner::SchedulingSettings& settings = std::get<runner::SchedulingSettings>(scheduling);
+    require(!settings.max_failures || *settings.max_failures >= 1);
+    for (const auto& [group, limit] : settings.group_limits) require(!group.empty() && limit >= 1);
   }
   try {
     const std::optional<std::size_t> threads = runner::thread_count_from_setting(env);

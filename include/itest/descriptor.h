@@ -94,6 +94,10 @@ struct TestDescriptor {
   std::optional<std::uint32_t> retries = std::nullopt;
   bool isolated = false;  // in a child process of its own, also in thread mode
   DeathExpectation death = {};
+  // Tests of one group run at most as many at once as the run's group caps allow; empty: none.
+  std::string_view group = {};
+  // How many of the run's threads the test counts as while it runs.
+  std::uint32_t slots = 1;
 };
 
 }  // namespace itest

@@ -41,6 +41,8 @@ struct Attributes {
   std::optional<std::uint32_t> retries;
   std::optional<bool> isolated;
   std::optional<DeathExpectation> death;
+  std::optional<std::string_view> group;
+  std::optional<std::uint32_t> slots;
 
   friend constexpr Attributes operator|(Attributes left, const Attributes& right) {
     if (right.ignore) left.ignore = right.ignore;
@@ -51,6 +53,8 @@ struct Attributes {
     if (right.retries) left.retries = right.retries;
     if (right.isolated) left.isolated = right.isolated;
     if (right.death) left.death = right.death;
+    if (right.group) left.group = right.group;
+    if (right.slots) left.slots = right.slots;
     return left;
   }
 };
@@ -103,6 +107,20 @@ constexpr Attributes retries(std::uint32_t reruns) {
 constexpr Attributes isolated() {
   Attributes attributes;
   attributes.isolated = true;
+  return attributes;
+}
+// Puts this test in a group: ITEST_GROUP_LIMITS caps how many tests of a group run at once
+// (tests that share a database or a port).
+constexpr Attributes group(std::string_view name) {
+  Attributes attributes;
+  attributes.group = name;
+  return attributes;
+}
+// Counts this test as `threads` of the run's threads while it runs; more than the run has: it
+// runs alone.
+constexpr Attributes slots(std::uint32_t threads) {
+  Attributes attributes;
+  attributes.slots = threads;
   return attributes;
 }
 // Death tests: run in a child process of their own, they pass only when it

@@ -116,6 +116,8 @@ struct RunSummary {
   std::uint64_t filtered_out = 0;
   std::uint64_t measured = 0;
   std::optional<Duration> suite_time;
+  // Set when the run stopped starting tests at this many failures (the failure cap).
+  std::optional<std::uint64_t> stopped_after_failures;
   std::vector<CapturedTest> successes;
   std::vector<CapturedTest> failures;
   std::vector<CapturedTest> time_failures;
@@ -130,6 +132,8 @@ struct RunSummary {
   RunSummary counts() const;
   // The run's verdict: every counted test passed (or was ignored).
   bool succeeded() const { return failed == 0; }
+  // The tests counted in `total` that never reported a result.
+  std::uint64_t not_run() const { return total - passed - failed - ignored - measured; }
 };
 
 struct ListingSummary {

@@ -15,6 +15,7 @@
 #include "runner/execution/deadline_queue.h"
 #include "runner/execution/outcome.h"
 #include "runner/execution/run_loop_settings.h"
+#include "runner/execution/test_scheduler.h"
 #include "runner/execution/worker.h"
 
 namespace runner {
@@ -34,7 +35,12 @@ class RunLoop {
  public:
   RunLoop(const RunOptions& options, RunLoopSettings settings, std::span<RunObserver* const> observers,
           RunSummary& summary)
-      : options_(options), clock_(settings.clock), observers_(observers), summary_(summary) {
+      : options_(options),
+        clock_(settings.clock),
+        observers_(observers),
+        summary_(summary),
+        group_limits_(std::move(settings.group_limits)),
+        max_failures_(settings.max_failures) {
     worker_settings_.retries = settings.retries;
     worker_settings_.isolation_on_request = std::move(settings.isolation_on_request);
     worker_settings_.alternate_signal_stack = settings.alternate_signal_stack;
@@ -48,7 +54,8 @@ class RunLoop {
     }
   }
 
-  // The plain tests, then the benchmarks unless fail-fast or a time limit ended the run.
+  // The plain tests, then the benchmarks unless fail-fast, the failure cap or a time limit ended
+  // the run.
   IoError run(std::span<const TestDescriptor> plain_tests, std::span<const TestDescriptor> benchmarks,
               std::size_t threads) {
     bool stopped = false;
@@ -58,7 +65,8 @@ class RunLoop {
   }
 
  private:
-  // Runs the plain tests; `stopped` tells whether fail-fast ended the run.
+  // Runs the plain tests; `stopped` tells whether fail-fast, the failure cap or a time limit
+  // ended the run.
   IoError run_plain_tests(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
   }
@@ -70,6 +78,7 @@ class RunLoop {
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
+      if (cap_reached()) return {};
     }
     return {};
   }
@@ -77,6 +86,12 @@ class RunLoop {
   Launch plain_test_launch() const { return options_.tests_enabled ? Launch::AsRecorded : Launch::Ignored; }
   bool stops_run(const TestCompletion& completion) const {
     return options_.fail_fast && completion.outcome.is_failure();
+  }
+  // Whether the failure cap is reached: no test starts after it, and the summary says so.
+  bool cap_reached() {
+    if (!max_failures_ || summary_.failed < *max_failures_) return false;
+    summary_.stopped_after_failures = *max_failures_;
+    return true;
   }
 
   template <class Call>
@@ -139,6 +154,7 @@ class RunLoop {
       join_worker(worker, completion);
       stopped = stops_run(completion);
       if (IoError error = finish(std::move(completion))) return error;
+      stopped = stopped || cap_reached();
       if (stopped) return {};
     }
     return {};
@@ -146,16 +162,23 @@ class RunLoop {
 
   using RunningWorkers = std::map<std::size_t, std::optional<WorkerHandle>>;
 
-  // Start tests, wait on the deadline queue, judge what came, hand it on.
+  // Start tests, wait on the deadline queue, judge what came, hand it on. A test waits while its
+  // group is at its cap or its slots are not free; a later one that can run starts instead. Once
+  // the failure cap is reached no test starts, and the tests running finish.
   IoError parallel_loop(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
     RunningWorkers running;
     DeadlineQueue deadlines;
     const auto is_running = [&](std::size_t index) { return running.contains(index); };
-    std::size_t next = 0;
+    WaitingTests waiting(demands_of(tests));
+    Occupancy occupancy(threads, group_limits_);
+    bool capped = false;
     IoError error;
-    while (!error && !stopped && (next < tests.size() || !running.empty())) {
-      while (!error && running.size() < threads && next < tests.size()) {
-        error = start(next++, tests, running, deadlines);
+    while (!error && !stopped && ((!capped && !waiting.empty()) || !running.empty())) {
+      while (!error && !capped) {
+        const std::optional<std::size_t> index = waiting.take_startable(occupancy);
+        if (!index) break;
+        occupancy.take(waiting.demand(*index));
+        error = start(*index, tests, running, deadlines);
       }
       if (error) break;
       std::optional<TestCompletion> completion = clock_.wait(*queue_, deadlines.next(is_running));
@@ -169,17 +192,27 @@ class RunLoop {
         error = finish(end_timed_out_test(*over_limit, timed_out, take_worker(running, *over_limit)));
         if (!error) error = end_unfinished_tests(tests, running, timed_out);
       } else if (completion) {
+        occupancy.release(waiting.demand(completion->index));
         std::optional<WorkerHandle> worker = take_worker(running, completion->index);
         join_worker(worker, *completion);
         stopped = stops_run(*completion);
         error = finish(std::move(*completion));
+        capped = capped || cap_reached();
       }
     }
+    stopped = stopped || capped;
     // Tests still running after fail-fast or an output error are left behind.
     for (auto& [index, worker] : running) {
       if (worker) abandon_worker(std::move(*worker));
     }
     return error;
+  }
+
+  static std::vector<TestDemand> demands_of(std::span<const TestDescriptor> tests) {
+    std::vector<TestDemand> demands;
+    demands.reserve(tests.size());
+    for (const TestDescriptor& test : tests) demands.push_back({test.group, test.slots});
+    return demands;
   }
 
   // The tests still running when another reached its time limit: each is reported failed as not
@@ -249,6 +282,8 @@ class RunLoop {
   WorkerSettings worker_settings_ = WorkerSettings::from(options_);
   std::optional<std::chrono::milliseconds> time_limit_;
   std::string time_limit_message_;
+  GroupLimits group_limits_;
+  std::optional<std::uint64_t> max_failures_;
 };
 
 }  // namespace runner

@@ -9,6 +9,7 @@
 
 #include "runner/core/attempt_runner.h"
 #include "runner/execution/completion_queue.h"
+#include "runner/execution/test_scheduler.h"
 
 namespace runner {
 
@@ -28,6 +29,10 @@ struct RunLoopSettings {
   std::shared_ptr<const AttemptRunner> isolation_on_request;
   // Workers take an alternate signal stack (report files are completed after a crash).
   bool alternate_signal_stack = false;
+  // How many tests of a group may run at once.
+  GroupLimits group_limits = {};
+  // The run starts no test after this many failures, and lets the tests running finish.
+  std::optional<std::uint64_t> max_failures = std::nullopt;
 };
 
 }  // namespace runner

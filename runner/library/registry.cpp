@@ -5,6 +5,7 @@
 
 #include "itest/registration.h"
 #include "runner/core/text.h"
+#include "runner/execution/scheduling_settings.h"
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {
@@ -84,7 +85,8 @@ std::string refused_registration(std::span<const TestDescriptor* const> tests) {
       return "the test name \"" + shown + "\" registered at " + position(*test) +
              " holds a NUL character, which no command line can name";
     }
-    const std::string bad_attribute = test_attribute_error(test->timeout_seconds, test->retries);
+    std::string bad_attribute = test_attribute_error(test->timeout_seconds, test->retries);
+    if (bad_attribute.empty()) bad_attribute = scheduling_attribute_error(test->group, test->slots);
     if (!bad_attribute.empty()) {
       return "the test \"" + std::string(test->name) + "\" registered at " + position(*test) + " has " +
              bad_attribute;
@@ -119,6 +121,8 @@ runner::RegisteredTest& add_registration(std::string_view name, RunFunction run,
   descriptor.timeout_seconds = attributes.timeout_seconds;
   descriptor.retries = attributes.retries;
   descriptor.isolated = attributes.isolated.value_or(false);
+  if (attributes.group) descriptor.group = runner::kept_text(*attributes.group);
+  descriptor.slots = attributes.slots.value_or(1);
   if (attributes.death) {
     descriptor.death = *attributes.death;
     descriptor.death.output_text = runner::kept_text(descriptor.death.output_text);

@@ -19,6 +19,7 @@
 #include "runner/core/panic.h"
 #include "runner/core/setting_message.h"
 #include "runner/execution/completion_queue.h"
+#include "runner/execution/scheduling_settings.h"
 #include "runner/execution/worker.h"
 #include "runner/library/registry.h"
 #include "runner/library/shared.h"
@@ -127,6 +128,9 @@ Ending run(const Environment& env, const RunOptions& options, std::span<const Te
   auto recovery = read_recovery_settings(context.env);
   if (auto* error = std::get_if<std::string>(&recovery)) return Ending::failure(*error);
   context.recovery = std::get<RecoverySettings>(recovery);
+  auto scheduling = read_scheduling_settings(context.env);
+  if (auto* error = std::get_if<std::string>(&scheduling)) return Ending::failure(*error);
+  context.scheduling = std::move(std::get<SchedulingSettings>(scheduling));
   // The command line outranks the setting for this one run.
   if (options.force_in_process) context.recovery.process_isolation = false;
   context.report_files = files.formatters();

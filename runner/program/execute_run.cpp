@@ -69,7 +69,9 @@ RunLoopSettings loop_settings(RunContext& context, ChildProcesses children, bool
                            std::move(time_limit_message),
                            std::move(children.every_test),
                            std::move(children.on_request),
-                           watched};
+                           watched,
+                           context.scheduling.group_limits,
+                           context.scheduling.max_failures};
   return settings;
 }
 

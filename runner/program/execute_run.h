@@ -11,6 +11,7 @@
 #include "runner/core/run_options.h"
 #include "runner/core/settings.h"
 #include "runner/execution/completion_queue.h"
+#include "runner/execution/scheduling_settings.h"
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {
@@ -23,6 +24,8 @@ struct RunContext {
   bool out_is_terminal = false;
   // Process isolation, the hard time limit per test and reruns.
   RecoverySettings recovery{};
+  // Group caps and the failure cap.
+  SchedulingSettings scheduling{};
   // Replaces the report chosen by the format (tests observe the run with it).
   ReportFormatter* report_override = nullptr;
   // Reports written to files, given every event after the console report.

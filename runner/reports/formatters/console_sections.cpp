@@ -39,6 +39,20 @@ IoError write_section(ConsoleWriter& out, std::string_view title, const std::vec
   return {};
 }
 
+namespace {
+
+std::string count_with_noun(std::uint64_t count, std::string_view noun) {
+  return std::to_string(count) + " " + std::string(noun) + (count == 1 ? "" : "s");
+}
+
+// "note: stopped after 3 failures; 7 tests not run"
+std::string stopped_early_note(std::uint64_t failures, std::uint64_t not_run) {
+  return "note: stopped after " + count_with_noun(failures, "failure") + "; " +
+         count_with_noun(not_run, "test") + " not run";
+}
+
+}  // namespace
+
 IoError write_summary_line(ConsoleWriter& out, const RunSummary& summary) {
   if (auto error = out.plain("\ntest result: ")) return error;
   const auto verdict =
@@ -51,6 +65,11 @@ IoError write_summary_line(ConsoleWriter& out, const RunSummary& summary) {
   if (auto error = out.plain(counts)) return error;
   if (summary.suite_time) {
     if (auto error = out.plain("; finished in " + suite_time_text(*summary.suite_time))) return error;
+  }
+  // A cap reached by the last tests stopped nothing: nothing to say.
+  if (summary.stopped_after_failures && summary.not_run() > 0) {
+    if (auto error = out.plain("\n" + stopped_early_note(*summary.stopped_after_failures, summary.not_run())))
+      return error;
   }
   return out.plain("\n\n");
 }
