@@ -84,6 +84,45 @@ TEST(Sharding, ShardsOfAListingOrAShuffledRunSplitTheSelectionExactly) {
   }
 }
 
+// Times from the JUnit file of an earlier run: the test made slower than all others together
+// has a shard to itself, and still every test runs in exactly one shard.
+TEST(Sharding, ShardsByTimeFromAnEarlierRunsReportEndTogether) {
+  const Names selection = {"pass::", "fail::", "panic::", "kinds::", "--skip", "fail::panic"};
+  auto dir = std::move(platform::create_temp_dir().value());
+  const std::string report = platform::join_path(dir.path(), "earlier.xml");
+  run(selection, {{"ITEST_JUNIT_FILE", report}});
+  const std::string slow = std::regex_replace(
+      e2e::read_file(report), std::regex(R"re((classname="pass" name="plain" time=")[^"]*)re"),
+      "$01"
+      "30.000");
+  ASSERT_NE(slow.find(R"(name="plain" time="30.000")"), std::string::npos) << slow;
+  ASSERT_TRUE(platform::write_file(report, slow).ok());
+
+  Names listing_args = selection;
+  listing_args.push_back("--list");
+  const Names all = names_in(run(listing_args, {}).stdout_bytes);
+  for (const bool ours : {false, true}) {
+    std::multiset<std::string> listed;
+    for (std::size_t index = 0; index < 3; ++index) {
+      Env env = shard_env(ours, index, 3);
+      env.emplace_back("ITEST_SHARD_BY", "time");
+      env.emplace_back("ITEST_TIMINGS", report);
+      const auto listing = run(listing_args, env);
+      EXPECT_EQ(listing.exit_code, 0u) << listing.stderr_bytes;
+      const Names shard = names_in(listing.stdout_bytes);
+      if (std::find(shard.begin(), shard.end(), "pass::plain") != shard.end()) {
+        EXPECT_EQ(shard, Names{"pass::plain"}) << index;
+      }
+      // A shard keeps the selection's order.
+      EXPECT_TRUE(std::is_sorted(shard.begin(), shard.end(), [&](const std::string& a, const std::string& b) {
+        return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
+      })) << index;
+      listed.insert(shard.begin(), shard.end());
+    }
+    EXPECT_EQ(listed, std::multiset<std::string>(all.begin(), all.end())) << ours;
+  }
+}
+
 TEST(Sharding, AnEmptyShardRunsNothingAndSucceeds) {
   const auto result = run({"pass::plain"}, shard_env(false, 1, 2));
   EXPECT_EQ(result.exit_code, 0u);
@@ -98,6 +137,8 @@ TEST(Sharding, InconsistentValuesAreAnErrorLine) {
       {{{"TEST_TOTAL_SHARDS", "3"}, {"TEST_SHARD_INDEX", "3"}}, "error: TEST_SHARD_INDEX must be"},
       {{{"TEST_TOTAL_SHARDS", "x"}, {"TEST_SHARD_INDEX", "0"}}, "error: TEST_TOTAL_SHARDS must be"},
       {{{"ITEST_SHARD", "0/2"}}, "error: ITEST_SHARD must be"},
+      {{{"ITEST_SHARD", "1/2"}, {"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", "missing.xml"}},
+       "error: cannot read the file that ITEST_TIMINGS names (\"missing.xml\")"},
   };
   for (const auto& [env, error_start] : cases) {
     for (const std::vector<std::string>& args : {Names{"pass::"}, Names{"--list"}}) {

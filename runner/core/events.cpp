@@ -41,6 +41,7 @@ RunSummary RunSummary::counts() const {
   counts.ignored = ignored;
   counts.filtered_out = filtered_out;
   counts.measured = measured;
+  counts.ended_early = ended_early;
   return counts;
 }
 

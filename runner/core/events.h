@@ -125,13 +125,16 @@ struct RunSummary {
   // Passing tests are shown only with --show-output; a run without it does
   // not keep them (and their output) for the whole run.
   bool keep_successes = true;
+  // The run ended before its tests did (interrupted, or its process died): it failed even when
+  // none of the tests counted so far did.
+  bool ended_early = false;
 
   // Counts one result and files the test under its list.
   void record(const TestDescriptor& test, const TestOutcome& outcome, std::string output);
   // The counts alone: no lists of tests, no time.
   RunSummary counts() const;
-  // The run's verdict: every counted test passed (or was ignored).
-  bool succeeded() const { return failed == 0; }
+  // The run's verdict: it ran to its end and every counted test passed (or was ignored).
+  bool succeeded() const { return failed == 0 && !ended_early; }
   // The tests counted in `total` that never reported a result.
   std::uint64_t not_run() const { return total - passed - failed - ignored - measured; }
 };

@@ -3,6 +3,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,10 +14,15 @@
 
 namespace runner {
 
+// Seconds each test took in an earlier run, by test name.
+using RecordedSeconds = std::map<std::string, double, std::less<>>;
+
 // One process's share of the selected tests.
 struct Shard {
   std::size_t index = 0;  // 0-based, below total
   std::size_t total = 1;
+  // When set, shards are balanced by these times instead of by count.
+  std::shared_ptr<const RecordedSeconds> recorded_seconds = nullptr;
 };
 
 enum class IgnoredMode { Exclude, Include, Only };

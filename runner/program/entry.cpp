@@ -14,6 +14,7 @@
 #include "runner/command_line/engine_protocol.h"
 #include "runner/command_line/numeric_settings.h"
 #include "runner/command_line/path_settings.h"
+#include "runner/command_line/shard_balance.h"
 #include "runner/core/capture.h"
 #include "runner/core/exit_status.h"
 #include "runner/core/panic.h"
@@ -188,6 +189,11 @@ Ending dispatch(const Environment& env, std::span<const TestDescriptor* const> r
   }
   const std::string engine_error = apply_engine_settings(env, parsed.options);
   if (!engine_error.empty()) return Ending::failure(engine_error);
+  // A child runs the one test its parent names: it has no shard to balance.
+  if (!child) {
+    if (std::string error = apply_shard_balance(env, parsed.options); !error.empty())
+      return Ending::failure(std::move(error));
+  }
   if (parsed.options.list_only) return list(parsed.options, tests);
   // Read before any test starts, so that a bad value stops the run on this thread.
   if (auto stack_size = stack_size_from_setting(env)) parsed.options.worker_stack_size = *stack_size;

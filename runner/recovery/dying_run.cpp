@@ -48,6 +48,7 @@ bool dying_run_watched() {
 void fail_running_tests_and_complete(WatchedRun& run, const TestOutcome& outcome) {
   run.files.complete_open([&](ReportFormatter& report) {
     RunSummary counts = run.counts;
+    counts.ended_early = true;
     for (const auto& [index, test] : run.running) {
       (void)report.test_finished(test, outcome, std::nullopt, "", counts);
       counts.record(test, outcome, "");
@@ -199,6 +200,7 @@ void complete_reports_of_dying_run(std::string_view ending, bool caused_here) {
       TestOutcome::failed_with_message("the process ended during this test: " + std::string(ending));
   RunSummary counts = run->counts;
   counts.record(test, outcome, "");
+  counts.ended_early = true;
   bool named = false;
   run->files.complete_open([&](ReportFormatter& report) {
     if (!named) {

@@ -1,7 +1,9 @@
 // Sharding: one of several processes (on one machine or many) runs its share
-// of the selected tests. The k-th selected test, in registration order, goes
-// to shard k mod total, so every test runs in exactly one shard and a shard's
-// set depends neither on the shuffle seed nor on the thread count.
+// of the selected tests, so that every test runs in exactly one shard and a
+// shard's set depends neither on the shuffle seed nor on the thread count.
+// By count, the k-th selected test, in registration order, goes to shard
+// k mod total; with recorded times, the shards are balanced by time (see
+// time_shards.h). Either way a shard keeps its tests in their order.
 #pragma once
 
 #include <vector>

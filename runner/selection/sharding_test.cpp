@@ -84,5 +84,18 @@ TEST(ShardSelection, ShufflingReordersAShardButKeepsItsSet) {
   }
 }
 
+// Balanced by time, a shard still runs its tests in their order, and every test runs once.
+TEST(ShardSelection, ShardsByTimeSplitTheSelectionAndKeepItsOrder) {
+  const auto registry = registry_of({"slow", "a", "b", "c", "d", "unrecorded"});
+  const auto seconds = std::make_shared<const RecordedSeconds>(
+      RecordedSeconds{{"slow", 8}, {"a", 2}, {"b", 3}, {"c", 2}, {"d", 1}});
+  const std::vector<Names> expected = {{"slow", "d"}, {"a", "b", "c", "unrecorded"}};
+  for (std::size_t index = 0; index < 2; ++index) {
+    RunOptions o;
+    o.shard = Shard{index, 2, seconds};
+    EXPECT_EQ(names_of(select_tests(o, registry)), expected[index]) << index;
+  }
+}
+
 }  // namespace
 }  // namespace runner
