@@ -2,7 +2,9 @@
 // full disk or a closed pipe ends the run cleanly instead of going unnoticed.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +33,10 @@ OutputStream& standard_error();
 
 // True when standard output is an interactive terminal (a console on Windows).
 bool standard_output_is_terminal();
+
+// The width in columns of the terminal (console) that standard error is, or
+// nothing when it is none.
+std::optional<std::size_t> standard_error_terminal_width();
 
 // The terminal object over standard output: colours through the terminal
 // description named by TERM, the built-in ANSI description for mintty, or the

@@ -43,6 +43,7 @@ inline constexpr std::string_view kJunitFile = "ITEST_JUNIT_FILE";
 inline constexpr std::string_view kJsonFile = "ITEST_JSON_FILE";
 inline constexpr std::string_view kHtmlFile = "ITEST_HTML_FILE";
 inline constexpr std::string_view kSuiteName = "ITEST_SUITE_NAME";
+inline constexpr std::string_view kProgress = "ITEST_PROGRESS";
 // Set by the parent for the child process of an isolated test only; never shown to users.
 inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
 inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";

@@ -11,6 +11,7 @@
 #include "runner/reports/formatters/factory.h"
 #include "runner/reports/formatters/use_color.h"
 #include "runner/reports/log_file.h"
+#include "runner/reports/progress_line.h"
 #include "runner/reports/report_fan_out.h"
 #include "runner/reports/report_files.h"
 #include "runner/reports/report_observer.h"
@@ -110,6 +111,14 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   if (!context.report_files.empty()) {
     observers.push_back(
         &watch.emplace(WatchedReportFiles{&report_writing_mutex(), complete_open_report_files}));
+  }
+  // On a terminal, the line that shows how far the run is: cleared before the others write and
+  // drawn again after them.
+  std::optional<ProgressLine> progress;
+  if (const auto width = progress_line_width(context.env, options, threads, context.out_is_terminal)) {
+    progress.emplace(*width);
+    observers.insert(observers.begin(), &progress->before_reports());
+    observers.push_back(&progress->after_reports());
   }
   // The report files keep what they hold when the console cannot be written, also from the start.
   const auto output_failed = [&](IoError error) {

@@ -1,0 +1,203 @@
+#include "runner/reports/progress_line.h"
+
+#include <algorithm>
+#include <charconv>
+
+#include "platform/output_stream.h"
+
+namespace runner {
+namespace {
+
+constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
+
+bool starts_character(char byte) {
+  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+}
+
+std::size_t columns_of(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), starts_character));
+}
+
+// At most `columns` characters of `text`.
+std::string cut_to(std::string text, std::size_t columns) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (!starts_character(text[i])) continue;
+    if (seen == columns) {
+      text.resize(i);
+      break;
+    }
+    ++seen;
+  }
+  return text;
+}
+
+// A test's name on one line: control characters (a line feed in a name) would break it.
+std::string on_one_line(std::string_view name) {
+  std::string text(name);
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text;
+}
+
+std::string tenths(double seconds) {
+  char digits[32];
+  const auto end = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 1).ptr;
+  return std::string(digits, end);
+}
+
+}  // namespace
+
+std::string progress_text(std::uint64_t done, std::uint64_t total, std::uint64_t failed,
+                          std::vector<RunningForProgress> running, std::size_t width) {
+  std::stable_sort(
+      running.begin(), running.end(),
+      [](const RunningForProgress& a, const RunningForProgress& b) { return a.seconds > b.seconds; });
+  std::string text = "[" + std::to_string(done) + "/" + std::to_string(total);
+  if (failed > 0) text += ", " + std::to_string(failed) + " failed";
+  text += "]";
+  if (!running.empty()) text += " running:";
+  const std::size_t room = width == 0 ? 0 : width - 1;
+  const auto and_more = [](std::size_t left) { return " and " + std::to_string(left) + " more"; };
+  for (std::size_t i = 0; i < running.size(); ++i) {
+    const std::size_t left_after = running.size() - i - 1;
+    const std::string test = " " + on_one_line(running[i].name) + " (" + tenths(running[i].seconds) + " s)" +
+                             (left_after > 0 ? "," : "");
+    const std::size_t needed =
+        columns_of(text) + columns_of(test) + (left_after > 0 ? columns_of(and_more(left_after)) : 0);
+    // A test that does not fit gives way to the count of those left.
+    if (needed > room) {
+      if (text.ends_with(",")) text.pop_back();
+      const std::size_t left = running.size() - i;
+      text += i > 0 ? and_more(left) : " " + std::to_string(left) + (left == 1 ? " test" : " tests");
+      break;
+    }
+    text += test;
+  }
+  return cut_to(std::move(text), room);
+}
+
+std::optional<std::size_t> progress_line_width(const Environment& env, const RunOptions& options,
+                                               std::size_t threads, bool out_is_terminal) {
+  if (options.no_capture) return std::nullopt;
+  if (const auto setting = env(setting::kProgress); setting && *setting == "0") return std::nullopt;
+  const bool open_lines =
+      options.format == OutputFormat::Terse || (options.format == OutputFormat::Pretty && threads == 1);
+  if (out_is_terminal && open_lines) return std::nullopt;
+  return platform::standard_error_terminal_width();
+}
+
+ProgressLine::ProgressLine(std::size_t width) : width_(width), ticker_([this] { tick(); }) {}
+
+ProgressLine::~ProgressLine() {
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+  }
+  wake_.notify_all();
+  ticker_.join();
+  clear();
+}
+
+void ProgressLine::tick() {
+  std::unique_lock lock(mutex_);
+  while (!wake_.wait_for(lock, kRedrawEvery, [&] { return ended_; })) {
+    if (suspended_ || total_ == 0) continue;
+    const std::string text = text_now();
+    if (text != last_text_) draw(text);
+  }
+}
+
+std::string ProgressLine::text_now() const {
+  const auto now = Clock::now();
+  std::vector<RunningForProgress> running;
+  running.reserve(running_.size());
+  for (const auto& [index, test] : running_) {
+    running.push_back({test.first, std::chrono::duration<double>(now - test.second).count()});
+  }
+  return progress_text(done_, total_, failed_, std::move(running), width_);
+}
+
+// The caller holds the lock.
+void ProgressLine::draw(const std::string& text) {
+  std::string bytes = "\r" + text;
+  const std::size_t columns = columns_of(text);
+  if (columns < drawn_width_) bytes += std::string(drawn_width_ - columns, ' ') + "\r" + text;
+  // The line is a convenience: a terminal that cannot take it does not stop the run.
+  (void)platform::standard_error().write(bytes);
+  drawn_width_ = columns;
+  last_text_ = text;
+}
+
+void ProgressLine::clear() {
+  std::lock_guard lock(mutex_);
+  suspended_ = true;
+  if (drawn_width_ == 0) return;
+  (void)platform::standard_error().write("\r" + std::string(drawn_width_, ' ') + "\r");
+  drawn_width_ = 0;
+}
+
+void ProgressLine::draw_again() {
+  std::lock_guard lock(mutex_);
+  suspended_ = false;
+  if (ended_ || total_ == 0) return;
+  draw(last_text_.empty() ? text_now() : last_text_);
+}
+
+IoError ProgressLine::Before::test_started(std::size_t, const TestDescriptor&, const RunSummary&) {
+  line_.clear();
+  return {};
+}
+
+IoError ProgressLine::Before::test_still_running(const TestDescriptor&) {
+  line_.clear();
+  return {};
+}
+
+IoError ProgressLine::Before::test_finished(const TestCompletion&, const RunSummary&) {
+  line_.clear();
+  return {};
+}
+
+IoError ProgressLine::Before::run_finished(const RunSummary&) {
+  {
+    std::lock_guard lock(line_.mutex_);
+    line_.ended_ = true;
+  }
+  line_.clear();
+  return {};
+}
+
+IoError ProgressLine::After::run_started(std::uint64_t test_count, std::optional<std::uint64_t>) {
+  std::lock_guard lock(line_.mutex_);
+  line_.total_ = test_count;
+  return {};
+}
+
+IoError ProgressLine::After::test_started(std::size_t index, const TestDescriptor& test, const RunSummary&) {
+  {
+    std::lock_guard lock(line_.mutex_);
+    line_.running_[index] = {std::string(test.name), Clock::now()};
+  }
+  line_.draw_again();
+  return {};
+}
+
+IoError ProgressLine::After::test_still_running(const TestDescriptor&) {
+  line_.draw_again();
+  return {};
+}
+
+IoError ProgressLine::After::test_finished(const TestCompletion& completion, const RunSummary&) {
+  {
+    std::lock_guard lock(line_.mutex_);
+    line_.running_.erase(completion.index);
+    ++line_.done_;
+    if (completion.outcome.is_failure()) ++line_.failed_;
+  }
+  line_.draw_again();
+  return {};
+}
+
+}  // namespace runner
