@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -59,8 +61,10 @@ class HistoryStore {
 
   virtual ~HistoryStore() = default;
 
-  // Per test name; empty with the reason in `error` when the database cannot be read.
-  virtual std::map<std::string, LatestResult> latest_results(std::string& error) = 0;
+  // The latest results of the `wanted` tests that one of the newest 50 runs ran, by name; empty
+  // with the reason in `error` when the database cannot be read.
+  virtual std::map<std::string, LatestResult> latest_results(std::span<const std::string_view> wanted,
+                                                             std::string& error) = 0;
   // Adds the run and deletes all but the newest `keep` runs, in one transaction. Returns the
   // reason when it could not.
   virtual std::string record(const RunRecord& run, std::uint64_t keep) = 0;

@@ -3,6 +3,8 @@
 // timeout makes a run wait for another's transaction instead of failing.
 #include <sqlite3.h>
 
+#include <set>
+
 #include "runner/history/history_store.h"
 
 namespace runner::history {
@@ -10,7 +12,12 @@ namespace {
 
 // Long enough for many shards that end at once to write one after another.
 constexpr int kBusyTimeoutMs = 120'000;
+// How far back a test's latest result is looked for: enough for the runs of many shards.
+constexpr int kLookBackRuns = 50;
 
+// The attempts are kept in the order of their run and their place in it, with no other index:
+// recording a run appends to the end of the table and forgetting one deletes from its start,
+// which keeps the cost of a run's record small; the latest results are read from the end.
 constexpr const char* kCreateSchema = R"(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
@@ -22,6 +29,7 @@ CREATE TABLE runs(
 );
 CREATE TABLE attempts(
   run_id INTEGER NOT NULL REFERENCES runs(id),
+  seq INTEGER NOT NULL,
   test TEXT NOT NULL,
   attempt INTEGER NOT NULL,
   outcome TEXT NOT NULL,
@@ -29,10 +37,9 @@ CREATE TABLE attempts(
   message TEXT NOT NULL,
   bench_median_ns REAL,
   bench_min_ns REAL,
-  bench_max_ns REAL
-);
-CREATE INDEX attempts_by_run ON attempts(run_id);
-CREATE INDEX attempts_by_test ON attempts(test, run_id, attempt);
+  bench_max_ns REAL,
+  PRIMARY KEY(run_id, seq)
+) WITHOUT ROWID;
 PRAGMA user_version = 1;
 )";
 
@@ -52,16 +59,14 @@ class Statement {
   int rc_ = SQLITE_OK;
 };
 
-void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+std::string_view column_text(sqlite3_stmt* statement, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+  return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+              : std::string_view();
 }
 
-void bind_optional_real(sqlite3_stmt* statement, int index, const std::optional<double>& value) {
-  if (value) {
-    sqlite3_bind_double(statement, index, *value);
-  } else {
-    sqlite3_bind_null(statement, index);
-  }
+void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
 class SqliteHistory final : public HistoryStore {
@@ -87,30 +92,36 @@ class SqliteHistory final : public HistoryStore {
     }
     return {};
   }
-  std::map<std::string, LatestResult> latest_results(std::string& error) override {
-    // SQLite takes the other columns of a max() aggregate from the row that holds the maximum:
-    // the final attempt of the test in the latest run that ran it.
+  std::map<std::string, LatestResult> latest_results(std::span<const std::string_view> wanted,
+                                                     std::string& error) override {
+    // Newest first, and within a run the final attempt of a test before its earlier ones.
     Statement query(db_, R"(
-      SELECT test, outcome, duration_ns, max(run_id * 65536 + attempt) FROM attempts
-      WHERE outcome <> 'ignored' GROUP BY test)");
+      SELECT test, outcome, duration_ns FROM attempts
+      WHERE run_id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?), 0)
+        AND outcome <> 'ignored'
+      ORDER BY run_id DESC, seq DESC)");
     std::map<std::string, LatestResult> latest;
     if (!query.ok()) {
       error = last_error();
       return latest;
     }
-    int rc;
-    while ((rc = sqlite3_step(query.get())) == SQLITE_ROW) {
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 0));
-      const auto* outcome = reinterpret_cast<const char*>(sqlite3_column_text(query.get(), 1));
-      LatestResult result;
-      const std::string_view kind = outcome ? outcome : "";
-      result.failed = kind == kFailed || kind == kTimedOut || kind == kOverTime;
+    sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
+    const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
+    std::size_t found = 0;
+    int rc = SQLITE_DONE;
+    while (found < looked_for.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
+      const std::string_view name = column_text(query.get(), 0);
+      if (!looked_for.contains(name)) continue;
+      auto [entry, added] = latest.try_emplace(std::string(name));
+      if (!added) continue;
+      ++found;
+      const std::string_view outcome = column_text(query.get(), 1);
+      entry->second.failed = outcome == kFailed || outcome == kTimedOut || outcome == kOverTime;
       if (sqlite3_column_type(query.get(), 2) != SQLITE_NULL) {
-        result.duration = Duration(sqlite3_column_int64(query.get(), 2));
+        entry->second.duration = Duration(sqlite3_column_int64(query.get(), 2));
       }
-      latest.emplace(name ? name : "", result);
     }
-    if (rc != SQLITE_DONE) {
+    if (found < looked_for.size() && rc != SQLITE_DONE) {
       error = last_error();
       latest.clear();
     }
@@ -143,23 +154,25 @@ class SqliteHistory final : public HistoryStore {
     }
     const sqlite3_int64 run_id = sqlite3_last_insert_rowid(db_);
     Statement insert(db_,
-                     "INSERT INTO attempts(run_id, test, attempt, outcome, duration_ns, message, "
-                     "bench_median_ns, bench_min_ns, bench_max_ns) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                     "INSERT INTO attempts(run_id, seq, test, attempt, outcome, duration_ns, message, "
+                     "bench_median_ns, bench_min_ns, bench_max_ns) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert.ok()) return last_error();
+    sqlite3_int64 seq = 0;
     for (const AttemptRecord& attempt : run.attempts) {
       sqlite3_stmt* s = insert.get();
       sqlite3_reset(s);
       sqlite3_clear_bindings(s);
       sqlite3_bind_int64(s, 1, run_id);
-      bind_text(s, 2, attempt.test);
-      sqlite3_bind_int64(s, 3, attempt.attempt);
-      bind_text(s, 4, attempt.outcome);
-      if (attempt.duration) sqlite3_bind_int64(s, 5, attempt.duration->count());
-      bind_text(s, 6, attempt.message);
+      sqlite3_bind_int64(s, 2, ++seq);
+      bind_text(s, 3, attempt.test);
+      sqlite3_bind_int64(s, 4, attempt.attempt);
+      bind_text(s, 5, attempt.outcome);
+      if (attempt.duration) sqlite3_bind_int64(s, 6, attempt.duration->count());
+      bind_text(s, 7, attempt.message);
       if (attempt.bench) {
-        bind_optional_real(s, 7, attempt.bench->median);
-        bind_optional_real(s, 8, attempt.bench->min);
-        bind_optional_real(s, 9, attempt.bench->max);
+        sqlite3_bind_double(s, 8, attempt.bench->median);
+        sqlite3_bind_double(s, 9, attempt.bench->min);
+        sqlite3_bind_double(s, 10, attempt.bench->max);
       }
       if (sqlite3_step(s) != SQLITE_DONE) return last_error();
     }

@@ -130,7 +130,7 @@ Ending run_round(const Environment& env, const RunOptions& options, std::span<co
   std::optional<HistoryRound> recorded;
   if (history.store) {
     recorded.emplace(*history.store, history.settings);
-    if (std::string error = recorded->read(); !error.empty()) return Ending::failure(std::move(error));
+    if (std::string error = recorded->read(tests); !error.empty()) return Ending::failure(std::move(error));
     observers.push_back(&recorded->observer());
   }
   if (!options.no_capture && !streams.routing) {

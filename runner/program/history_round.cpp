@@ -36,10 +36,13 @@ std::string history_error(const std::string& path, const std::string& reason) {
 HistoryRound::HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings)
     : store_(store), settings_(settings) {}
 
-std::string HistoryRound::read() {
+std::string HistoryRound::read(std::span<const TestDescriptor> tests) {
   if (!settings_.reads_history()) return {};
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const TestDescriptor& test : tests) names.push_back(test.name);
   std::string error;
-  latest_ = store_.latest_results(error);
+  latest_ = store_.latest_results(names, error);
   return error.empty() ? std::string() : history_error(*settings_.path, error);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 
 #include "runner/history/history_recorder.h"
@@ -19,8 +20,9 @@ class HistoryRound {
  public:
   HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings);
 
-  // Reads what the order needs from the history; returns the error line's text when it cannot.
-  std::string read();
+  // Reads what the order needs from the history about these tests; returns the error line's
+  // text when it cannot.
+  std::string read(std::span<const TestDescriptor> tests);
   // Orders the planned tests, or keeps the failed ones alone (saying so on standard error when
   // none failed).
   void arrange(RunPlan& plan) const;
