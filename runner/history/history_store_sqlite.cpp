@@ -247,8 +247,13 @@ class SqliteHistory final : public HistoryStore {
 }  // namespace
 
 std::variant<std::unique_ptr<HistoryStore>, std::string> HistoryStore::open(const std::string& path) {
+  // The history's one connection stays on the thread that opened it: no mutexes, and no memory
+  // statistics, which take a global mutex on every allocation. The statistics can be switched
+  // off only before SQLite starts; later calls change nothing.
+  (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) {
     std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     sqlite3_close(db);
