@@ -65,8 +65,9 @@ std::string_view column_text(sqlite3_stmt* statement, int column) {
               : std::string_view();
 }
 
+// The text is not copied: it outlives the statement's next step.
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
-  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
 class SqliteHistory final : public HistoryStore {
@@ -161,18 +162,23 @@ class SqliteHistory final : public HistoryStore {
     for (const AttemptRecord& attempt : run.attempts) {
       sqlite3_stmt* s = insert.get();
       sqlite3_reset(s);
-      sqlite3_clear_bindings(s);
       sqlite3_bind_int64(s, 1, run_id);
       sqlite3_bind_int64(s, 2, ++seq);
       bind_text(s, 3, attempt.test);
       sqlite3_bind_int64(s, 4, attempt.attempt);
       bind_text(s, 5, attempt.outcome);
-      if (attempt.duration) sqlite3_bind_int64(s, 6, attempt.duration->count());
+      if (attempt.duration) {
+        sqlite3_bind_int64(s, 6, attempt.duration->count());
+      } else {
+        sqlite3_bind_null(s, 6);
+      }
       bind_text(s, 7, attempt.message);
       if (attempt.bench) {
         sqlite3_bind_double(s, 8, attempt.bench->median);
         sqlite3_bind_double(s, 9, attempt.bench->min);
         sqlite3_bind_double(s, 10, attempt.bench->max);
+      } else {
+        for (int column = 8; column <= 10; ++column) sqlite3_bind_null(s, column);
       }
       if (sqlite3_step(s) != SQLITE_DONE) return last_error();
     }
