@@ -5,6 +5,10 @@ include(CMakePackageConfigHelpers)
 set(ITEST_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/itest)
 install(TARGETS itest_platform itest_runner itest_main EXPORT itestTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+# SQLite compiled from its sources goes with the library; the system's is found by the package.
+if(TARGET itest_sqlite3)
+  install(TARGETS itest_sqlite3 EXPORT itestTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+endif()
 install(DIRECTORY include/itest DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT itestTargets NAMESPACE itest:: DESTINATION ${ITEST_PACKAGE_DIR})
 configure_package_config_file(cmake/itestConfig.cmake.in ${CMAKE_CURRENT_BINARY_DIR}/itestConfig.cmake

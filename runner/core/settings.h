@@ -44,6 +44,13 @@ inline constexpr std::string_view kJsonFile = "ITEST_JSON_FILE";
 inline constexpr std::string_view kHtmlFile = "ITEST_HTML_FILE";
 inline constexpr std::string_view kSuiteName = "ITEST_SUITE_NAME";
 inline constexpr std::string_view kProgress = "ITEST_PROGRESS";
+// The run history and what is read from it; repeated rounds of a run.
+inline constexpr std::string_view kHistory = "ITEST_HISTORY";
+inline constexpr std::string_view kHistoryKeep = "ITEST_HISTORY_KEEP";
+inline constexpr std::string_view kRunLabel = "ITEST_RUN_LABEL";
+inline constexpr std::string_view kOrder = "ITEST_ORDER";
+inline constexpr std::string_view kOnly = "ITEST_ONLY";
+inline constexpr std::string_view kRepeat = "ITEST_REPEAT";
 // Set by the parent for the child process of an isolated test only; never shown to users.
 inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
 inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";

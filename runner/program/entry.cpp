@@ -22,17 +22,22 @@
 #include "runner/execution/completion_queue.h"
 #include "runner/execution/scheduling_settings.h"
 #include "runner/execution/worker.h"
+#include "runner/history/history_settings.h"
+#include "runner/history/history_store.h"
 #include "runner/library/registry.h"
 #include "runner/library/shared.h"
 #include "runner/program/execute_run.h"
+#include "runner/program/history_round.h"
 #include "runner/program/html_run_facts.h"
 #include "runner/program/listing_log.h"
+#include "runner/program/repeat_rounds.h"
 #include "runner/recovery/dying_run.h"
 #include "runner/recovery/isolation_child.h"
 #include "runner/recovery/isolation_server.h"
 #include "runner/recovery/recovery_settings.h"
 #include "runner/recovery/terminate_hook.h"
 #include "runner/reports/formatters/factory.h"
+#include "runner/reports/formatters/html_data.h"
 #include "runner/reports/report_files.h"
 
 namespace runner {
@@ -111,14 +116,26 @@ std::vector<const TestDescriptor*> named(std::span<const TestDescriptor* const> 
   return found;
 }
 
-// Runs the tests. Report files are opened before the first test starts and moved into place
+// One run's history: the database and its settings, or none.
+struct History {
+  history::HistorySettings settings;
+  std::unique_ptr<history::HistoryStore> store;
+};
+
+// Runs the tests once. Report files are opened before the first test starts and moved into place
 // when the run has ended; when it cannot end, they are removed with the run's objects.
-Ending run(const Environment& env, const RunOptions& options, std::span<const TestDescriptor> tests,
-           CapturedStreams& streams) {
+Ending run_round(const Environment& env, const RunOptions& options, std::span<const TestDescriptor> tests,
+                 CapturedStreams& streams, History& history, std::vector<RunObserver*> observers) {
   const HtmlRunFacts facts = env(setting::kHtmlFile) ? gather_html_run_facts(options, env) : HtmlRunFacts{};
   RunReportFiles files(env, options.show_output, options.log_path, facts);
   if (!files.error().empty()) return Ending::failure(files.error());
-  if (!options.no_capture) {
+  std::optional<HistoryRound> recorded;
+  if (history.store) {
+    recorded.emplace(*history.store, history.settings);
+    if (std::string error = recorded->read(tests); !error.empty()) return Ending::failure(std::move(error));
+    observers.push_back(&recorded->observer());
+  }
+  if (!options.no_capture && !streams.routing) {
     streams.routing.emplace();
     streams.hook.emplace();
   }
@@ -135,9 +152,14 @@ Ending run(const Environment& env, const RunOptions& options, std::span<const Te
   // The command line outranks the setting for this one run.
   if (options.force_in_process) context.recovery.process_isolation = false;
   context.report_files = files.formatters();
+  if (recorded) context.arrange_plan = [&](RunPlan& plan) { recorded->arrange(plan); };
+  context.observers = std::move(observers);
+  const std::string started_utc = recorded ? utc_now_text() : std::string();
   const RunVerdict verdict = execute_run(options, tests, context);
   // Workers that fail-fast abandoned may still use them.
   if (verdict.success || !options.fail_fast) release_shared_resources();
+  // Recorded also when the report could not be written: the tests ran.
+  const std::string history_error = recorded ? recorded->write(started_utc, env) : std::string();
   if (verdict.error) {
     // A report file that could not be written whole names itself.
     if (std::string error = files.write_error(); !error.empty()) return Ending::failure(std::move(error));
@@ -147,7 +169,46 @@ Ending run(const Environment& env, const RunOptions& options, std::span<const Te
                            verdict.error.message());
   }
   if (std::string error = files.finish(); !error.empty()) return Ending::failure(std::move(error));
+  if (!history_error.empty()) return Ending::failure(history_error);
   return {verdict.success, {}};
+}
+
+// Opens the history named by its setting; the error line's text when it cannot be used.
+std::string open_history(History& history) {
+  if (!history.settings.path) return {};
+  auto opened = history::HistoryStore::open(*history.settings.path);
+  if (auto* error = std::get_if<std::string>(&opened)) return history_error(*history.settings.path, *error);
+  history.store = std::move(std::get<std::unique_ptr<history::HistoryStore>>(opened));
+  return {};
+}
+
+// Runs the tests once, or round after round as the repeat setting asks; the rounds' summary then
+// closes the output (on standard error when standard output carries a machine-read format).
+Ending run(const Environment& env, const RunOptions& options, std::span<const TestDescriptor> tests,
+           CapturedStreams& streams) {
+  History history{history::read_history_settings(env), nullptr};
+  const std::optional<RepeatSetting> repeat = read_repeat_setting(env);
+  if (std::string error = open_history(history); !error.empty()) return Ending::failure(std::move(error));
+  if (!repeat) return run_round(env, options, tests, streams, history, {});
+  RoundTally tally;
+  std::uint64_t rounds = 0;
+  std::uint64_t failed_rounds = 0;
+  while (rounds < repeat->rounds) {
+    Ending ending = run_round(env, options, tests, streams, history, {&tally});
+    ++rounds;
+    if (!ending.error.empty()) return ending;
+    if (ending.success) continue;
+    ++failed_rounds;
+    // Fail-fast may have left workers behind: no round starts after it.
+    if (repeat->until_fail || options.fail_fast) break;
+  }
+  const std::string summary = repeat_summary(rounds, failed_rounds, tally.counts());
+  const bool machine_read = options.format == OutputFormat::Json || options.format == OutputFormat::Junit;
+  platform::OutputStream& out = machine_read ? platform::standard_error() : platform::standard_output();
+  if (std::error_code error = out.write(summary); error && !machine_read) {
+    return Ending::failure("an I/O error occurred while running the tests: " + error.message());
+  }
+  return {failed_rounds == 0, {}};
 }
 
 Ending list(const RunOptions& options, std::span<const TestDescriptor> tests) {

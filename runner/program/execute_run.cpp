@@ -130,8 +130,10 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     }
     return verdict;
   };
+  observers.insert(observers.end(), context.observers.begin(), context.observers.end());
   const auto run_start = context.clock.now();
   RunPlan plan = plan_run(options, tests);
+  if (context.arrange_plan) context.arrange_plan(plan);
   summary.filtered_out = plan.filtered_out;
   summary.total = plan.plain_tests.size() + plan.benchmarks.size();
   if (IoError error =

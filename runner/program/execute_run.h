@@ -3,16 +3,19 @@
 // run loop over the tests and the benchmarks, and the verdict.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <vector>
 
 #include "platform/output_stream.h"
 #include "runner/core/events.h"
+#include "runner/core/run_observer.h"
 #include "runner/core/run_options.h"
 #include "runner/core/settings.h"
 #include "runner/execution/completion_queue.h"
 #include "runner/execution/scheduling_settings.h"
 #include "runner/recovery/recovery_settings.h"
+#include "runner/selection/selection.h"
 
 namespace runner {
 
@@ -30,6 +33,11 @@ struct RunContext {
   ReportFormatter* report_override = nullptr;
   // Reports written to files, given every event after the console report.
   std::vector<ReportFormatter*> report_files{};
+  // Reorders or narrows the planned tests (the orders taken from the run history); only ever
+  // within the tests this process selected.
+  std::function<void(RunPlan&)> arrange_plan{};
+  // Follow the run after the report (the run history, the tally of repeated rounds).
+  std::vector<RunObserver*> observers{};
 };
 
 // The number of tests run at once when the command line does not say:

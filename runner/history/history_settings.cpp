@@ -1,0 +1,46 @@
+#include "runner/history/history_settings.h"
+
+#include <string>
+
+#include "runner/core/number_reading.h"
+#include "runner/core/setting_message.h"
+
+namespace runner::history {
+
+HistorySettings read_history_settings(const Environment& env) {
+  HistorySettings settings;
+  settings.path = env(setting::kHistory);
+  if (settings.path && settings.path->empty()) {
+    refuse_setting(bad_setting_message(setting::kHistory, "", "the path of the history database"));
+  }
+  if (auto keep = env(setting::kHistoryKeep)) {
+    const NumberReading reading = read_unsigned(*keep, kMaxKeptRuns);
+    if (!reading.value || *reading.value == 0) {
+      refuse_setting(bad_setting_message(setting::kHistoryKeep, *keep, "a number of runs from 1 to 1000000"));
+    }
+    settings.keep = *reading.value;
+  }
+  settings.label = env(setting::kRunLabel);
+  if (auto order = env(setting::kOrder)) {
+    if (*order == "failed-first") {
+      settings.order = TestOrder::FailedFirst;
+    } else if (*order == "slow-first") {
+      settings.order = TestOrder::SlowFirst;
+    } else {
+      refuse_setting(bad_setting_message(setting::kOrder, *order, "`failed-first` or `slow-first`"));
+    }
+  }
+  if (auto only = env(setting::kOnly)) {
+    if (*only != "failed") refuse_setting(bad_setting_message(setting::kOnly, *only, "`failed`"));
+    settings.only_failed = true;
+  }
+  if (settings.reads_history() && !settings.path) {
+    const std::string_view name = settings.only_failed ? setting::kOnly : setting::kOrder;
+    refuse_setting("the setting " + std::string(name) +
+                   " takes the tests' results from the run history: set " + std::string(setting::kHistory) +
+                   " to its path");
+  }
+  return settings;
+}
+
+}  // namespace runner::history

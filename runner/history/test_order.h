@@ -1,0 +1,28 @@
+// Orders of a run's tests taken from the history: pure functions of the tests in their planned
+// order and what the history recorded. They only reorder or drop the tests they are given, so a
+// shard keeps exactly its own tests.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "runner/core/descriptor.h"
+#include "runner/history/history_store.h"
+
+namespace runner::history {
+
+// The tests whose latest recorded result is a failure first, then the others; each part keeps
+// its planned order.
+void order_failed_first(std::vector<TestDescriptor>& tests,
+                        const std::map<std::string, LatestResult>& latest);
+
+// The longest recorded duration first; a test without one counts as the median of those that
+// have one. Tests of equal duration keep their planned order.
+void order_slow_first(std::vector<TestDescriptor>& tests, const std::map<std::string, Duration>& durations);
+
+// Keeps only the tests whose latest recorded result is a failure; returns how many it dropped.
+std::size_t keep_only_failed(std::vector<TestDescriptor>& tests,
+                             const std::map<std::string, LatestResult>& latest);
+
+}  // namespace runner::history

@@ -1,0 +1,76 @@
+#include "runner/program/history_round.h"
+
+#include "platform/environment.h"
+#include "platform/output_stream.h"
+#include "runner/history/test_order.h"
+
+namespace runner {
+namespace {
+
+std::string joined_command_line() {
+  auto arguments = platform::command_line_arguments();
+  if (!arguments.ok()) return {};
+  std::string line;
+  for (const std::string& argument : arguments.value()) {
+    if (!line.empty()) line += ' ';
+    line += argument;
+  }
+  return line;
+}
+
+// Every runner setting in force, one NAME=VALUE a line.
+std::string settings_in_force(const Environment& env) {
+  std::string text;
+  for (const std::string& name : platform::env_names_with_prefix("ITEST_")) {
+    if (auto value = env(name)) text += name + "=" + *value + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string history_error(const std::string& path, const std::string& reason) {
+  return "the run history " + std::string(setting::kHistory) + "=`" + path + "` cannot be used: " + reason;
+}
+
+HistoryRound::HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings)
+    : store_(store), settings_(settings) {}
+
+std::string HistoryRound::read(std::span<const TestDescriptor> tests) {
+  if (!settings_.reads_history()) return {};
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  std::string error;
+  latest_ = store_.latest_results(names, error);
+  return error.empty() ? std::string() : history_error(*settings_.path, error);
+}
+
+void HistoryRound::arrange(RunPlan& plan) const {
+  if (settings_.only_failed) {
+    const std::size_t dropped = history::keep_only_failed(plan.plain_tests, latest_) +
+                                history::keep_only_failed(plan.benchmarks, latest_);
+    plan.filtered_out += dropped;
+    if (plan.plain_tests.empty() && plan.benchmarks.empty()) {
+      (void)platform::standard_error().write("note: " + std::string(setting::kOnly) +
+                                             "=failed: no selected test failed in its latest recorded run\n");
+    }
+  }
+  switch (settings_.order) {
+    case history::TestOrder::AsPlanned: break;
+    case history::TestOrder::FailedFirst: history::order_failed_first(plan.plain_tests, latest_); break;
+    case history::TestOrder::SlowFirst:
+      history::order_slow_first(plan.plain_tests, history::recorded_durations(latest_));
+      break;
+  }
+}
+
+std::string HistoryRound::write(std::string started_utc, const Environment& env) {
+  history::RunRecord run{std::move(started_utc), recorder_.run_time(), joined_command_line(),
+                         settings_in_force(env), settings_.label,      std::move(recorder_.attempts())};
+  const std::string error = store_.record(run, settings_.keep);
+  return error.empty() ? std::string()
+                       : history_error(*settings_.path, "the run could not be recorded: " + error);
+}
+
+}  // namespace runner

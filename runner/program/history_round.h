@@ -1,0 +1,40 @@
+// The run history's part in one run (one round of a repeated run): the order it gives the
+// planned tests, the observer that follows the run, and the record written when it ends.
+#pragma once
+
+#include <map>
+#include <span>
+#include <string>
+
+#include "runner/history/history_recorder.h"
+#include "runner/history/history_settings.h"
+#include "runner/history/history_store.h"
+#include "runner/selection/selection.h"
+
+namespace runner {
+
+// "the run history ITEST_HISTORY=`PATH` cannot be used: REASON"
+std::string history_error(const std::string& path, const std::string& reason);
+
+class HistoryRound {
+ public:
+  HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings);
+
+  // Reads what the order needs from the history about these tests; returns the error line's
+  // text when it cannot.
+  std::string read(std::span<const TestDescriptor> tests);
+  // Orders the planned tests, or keeps the failed ones alone (saying so on standard error when
+  // none failed).
+  void arrange(RunPlan& plan) const;
+  RunObserver& observer() { return recorder_; }
+  // Writes the run; returns the error line's text when it cannot.
+  std::string write(std::string started_utc, const Environment& env);
+
+ private:
+  history::HistoryStore& store_;
+  const history::HistorySettings& settings_;
+  std::map<std::string, history::LatestResult> latest_;
+  history::HistoryRecorder recorder_;
+};
+
+}  // namespace runner
