@@ -164,6 +164,27 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
   EXPECT_EQ(both, (std::vector<std::string>{"gamma", "flaky::alternating", "alpha", "beta", "delta"}));
 }
 
+// Shards balanced by recorded times: the shards of one run share a label whose runs are not
+// read, so the shard that ends first does not change the times the other reads.
+TEST_F(HistoryTest, ShardsByTimeFromTheHistorySplitAlikeWhateverRanFirst) {
+  EXPECT_EQ(run({{"ITEST_RUN_LABEL", "build-6"}}).exit_code, 0u);
+  // delta has no time and counts as the median of the others: 25 ms.
+  execute(
+      "UPDATE attempts SET duration_ns = CASE test WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
+      "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END");
+  const std::vector<std::vector<std::string>> expected = {{"beta", "flaky::alternating"},
+                                                          {"alpha", "gamma", "delta"}};
+  for (std::size_t shard = 0; shard < 2; ++shard) {
+    auto result = run({{"ITEST_SHARD_BY", "time"},
+                       {"ITEST_SHARD", std::to_string(shard + 1) + "/2"},
+                       {"ITEST_RUN_LABEL", "build-7"}});
+    EXPECT_EQ(result.exit_code, 0u) << result.stderr_bytes;
+    EXPECT_EQ(started_order(result.stdout_bytes), expected[shard]) << shard;
+  }
+  expect_one_error_line(run({{"ITEST_SHARD_BY", "time"}, {"ITEST_SHARD", "1/2"}}),
+                        "ITEST_SHARD_BY=time from the run history needs ITEST_RUN_LABEL");
+}
+
 TEST_F(HistoryTest, EveryConcurrentRunIsRecorded) {
   constexpr int kWriters = 8;
   std::vector<std::thread> writers;

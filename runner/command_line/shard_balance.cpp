@@ -33,18 +33,28 @@ std::string about_file(const std::string& path) {
 
 }  // namespace
 
-std::string apply_shard_balance(const Environment& env, RunOptions& options) {
+std::string apply_shard_balance(const Environment& env, RunOptions& options,
+                                const HistoryTimes& history_times) {
   const std::optional<std::string> by = env(setting::kShardBy);
   if (!by || *by == "count") return {};
   if (*by != "time") {
     return std::string(setting::kShardBy) + " must be \"count\" or \"time\", not \"" + *by + "\"";
   }
   const std::optional<std::string> path = env(setting::kTimings);
-  if (!path || path->empty()) {
+  const bool from_history = (!path || path->empty()) && env(setting::kHistory);
+  if ((!path || path->empty()) && !from_history) {
     return std::string(setting::kShardBy) + "=time needs the test times of an earlier run: set " +
-           std::string(setting::kTimings) + " to that run's JUnit report";
+           std::string(setting::kTimings) + " to that run's JUnit report, or " +
+           std::string(setting::kHistory) + " to the run history";
   }
   if (!options.shard) return {};
+  if (from_history) {
+    auto times = history_times();
+    if (auto* error = std::get_if<std::string>(&times)) return *error;
+    options.shard->recorded_seconds =
+        std::make_shared<const RecordedSeconds>(std::move(std::get<RecordedSeconds>(times)));
+    return {};
+  }
   const FileText file = read_timings_file(*path);
   if (!file.error.empty()) return "cannot read " + about_file(*path) + ": " + file.error;
   auto timings = read_junit_timings(file.text);

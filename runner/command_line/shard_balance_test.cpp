@@ -21,6 +21,12 @@ Environment env_of(Settings values) {
   };
 }
 
+// For runs whose times must not come from the history.
+std::variant<RecordedSeconds, std::string> no_history() {
+  ADD_FAILURE() << "the history was read";
+  return RecordedSeconds{};
+}
+
 class ShardBalance : public ::testing::Test {
  protected:
   std::string path(const std::string& name) const { return platform::join_path(dir_.path(), name); }
@@ -34,19 +40,35 @@ TEST_F(ShardBalance, TimesComeFromTheNamedReportWhenTheRunShards) {
   RunOptions sharded;
   sharded.shard = Shard{0, 2};
   const Settings by_time = {{"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", path("r.xml")}};
-  EXPECT_EQ(apply_shard_balance(env_of(by_time), sharded), "");
+  EXPECT_EQ(apply_shard_balance(env_of(by_time), sharded, no_history), "");
   ASSERT_NE(sharded.shard->recorded_seconds, nullptr);
   EXPECT_EQ(*sharded.shard->recorded_seconds, (RecordedSeconds{{"a::b", 2}, {"b", 2}}));
 
   // Without shards the file is not read: a missing one is no error then.
   RunOptions whole;
-  EXPECT_EQ(
-      apply_shard_balance(env_of({{"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", path("none.xml")}}), whole),
-      "");
+  EXPECT_EQ(apply_shard_balance(env_of({{"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", path("none.xml")}}),
+                                whole, no_history),
+            "");
   RunOptions by_count;
   by_count.shard = Shard{0, 2};
-  EXPECT_EQ(apply_shard_balance(env_of({{"ITEST_SHARD_BY", "count"}}), by_count), "");
+  EXPECT_EQ(apply_shard_balance(env_of({{"ITEST_SHARD_BY", "count"}}), by_count, no_history), "");
   EXPECT_EQ(by_count.shard->recorded_seconds, nullptr);
+}
+
+// Without a report file the times come from the run history, and its error line stands as it is.
+TEST(ShardBalanceFromHistory, TimesComeFromTheHistoryWhenNoReportIsNamed) {
+  const Settings settings = {{"ITEST_SHARD_BY", "time"}, {"ITEST_HISTORY", "h.db"}};
+  RunOptions options;
+  options.shard = Shard{0, 2};
+  const auto recorded = [] { return std::variant<RecordedSeconds, std::string>(RecordedSeconds{{"a", 1}}); };
+  EXPECT_EQ(apply_shard_balance(env_of(settings), options, recorded), "");
+  ASSERT_NE(options.shard->recorded_seconds, nullptr);
+  EXPECT_EQ(*options.shard->recorded_seconds, (RecordedSeconds{{"a", 1}}));
+
+  const auto unreadable = [] {
+    return std::variant<RecordedSeconds, std::string>(std::string("no history"));
+  };
+  EXPECT_EQ(apply_shard_balance(env_of(settings), options, unreadable), "no history");
 }
 
 TEST_F(ShardBalance, BadSettingsAndFilesAreAnErrorLine) {
@@ -67,7 +89,7 @@ TEST_F(ShardBalance, BadSettingsAndFilesAreAnErrorLine) {
   for (const Case& c : cases) {
     RunOptions options;
     options.shard = Shard{1, 2};
-    const std::string error = apply_shard_balance(env_of(c.settings), options);
+    const std::string error = apply_shard_balance(env_of(c.settings), options, no_history);
     EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error;
   }
 }

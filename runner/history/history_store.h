@@ -61,10 +61,12 @@ class HistoryStore {
 
   virtual ~HistoryStore() = default;
 
-  // The latest results of the `wanted` tests that one of the newest 50 runs ran, by name; empty
-  // with the reason in `error` when the database cannot be read.
-  virtual std::map<std::string, LatestResult> latest_results(std::span<const std::string_view> wanted,
-                                                             std::string& error) = 0;
+  // The latest results of the `wanted` tests that one of the newest 50 runs ran, by name, leaving
+  // out the runs labelled `left_out_label` when it is given; empty with the reason in `error`
+  // when the database cannot be read.
+  virtual std::map<std::string, LatestResult> latest_results(
+      std::span<const std::string_view> wanted, std::string& error,
+      std::optional<std::string_view> left_out_label = std::nullopt) = 0;
   // Adds the run and deletes all but the newest `keep` runs, in one transaction. Returns the
   // reason when it could not.
   virtual std::string record(const RunRecord& run, std::uint64_t keep) = 0;

@@ -93,13 +93,15 @@ class SqliteHistory final : public HistoryStore {
     }
     return {};
   }
-  std::map<std::string, LatestResult> latest_results(std::span<const std::string_view> wanted,
-                                                     std::string& error) override {
+  std::map<std::string, LatestResult> latest_results(
+      std::span<const std::string_view> wanted, std::string& error,
+      std::optional<std::string_view> left_out_label) override {
     // Newest first, and within a run the final attempt of a test before its earlier ones.
     Statement query(db_, R"(
       SELECT test, outcome, duration_ns FROM attempts
-      WHERE run_id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?), 0)
+      WHERE run_id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
         AND outcome <> 'ignored'
+        AND (?2 IS NULL OR run_id NOT IN (SELECT id FROM runs WHERE label = ?2))
       ORDER BY run_id DESC, seq DESC)");
     std::map<std::string, LatestResult> latest;
     if (!query.ok()) {
@@ -107,6 +109,10 @@ class SqliteHistory final : public HistoryStore {
       return latest;
     }
     sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
+    if (left_out_label) {
+      sqlite3_bind_text(query.get(), 2, left_out_label->data(), static_cast<int>(left_out_label->size()),
+                        SQLITE_TRANSIENT);
+    }
     const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
     std::size_t found = 0;
     int rc = SQLITE_DONE;

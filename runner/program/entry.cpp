@@ -252,7 +252,8 @@ Ending dispatch(const Environment& env, std::span<const TestDescriptor* const> r
   if (!engine_error.empty()) return Ending::failure(engine_error);
   // A child runs the one test its parent names: it has no shard to balance.
   if (!child) {
-    if (std::string error = apply_shard_balance(env, parsed.options); !error.empty())
+    const auto history_times = [&] { return history_test_seconds(env, tests); };
+    if (std::string error = apply_shard_balance(env, parsed.options, history_times); !error.empty())
       return Ending::failure(std::move(error));
   }
   if (parsed.options.list_only) return list(parsed.options, tests);

@@ -33,6 +33,32 @@ std::string history_error(const std::string& path, const std::string& reason) {
   return "the run history " + std::string(setting::kHistory) + "=`" + path + "` cannot be used: " + reason;
 }
 
+std::variant<RecordedSeconds, std::string> history_test_seconds(const Environment& env,
+                                                                std::span<const TestDescriptor> tests) {
+  const std::string path = env(setting::kHistory).value_or("");
+  const std::optional<std::string> label = env(setting::kRunLabel);
+  if (!label || label->empty()) {
+    return std::string(setting::kShardBy) + "=time from the run history needs " +
+           std::string(setting::kRunLabel) +
+           ": give the shards of one run the same label (a commit, a CI pipeline), whose runs are "
+           "not read, so that every shard splits the tests alike";
+  }
+  auto opened = history::HistoryStore::open(path);
+  if (auto* error = std::get_if<std::string>(&opened)) return history_error(path, *error);
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  std::string error;
+  const auto latest =
+      std::get<std::unique_ptr<history::HistoryStore>>(opened)->latest_results(names, error, *label);
+  if (!error.empty()) return history_error(path, error);
+  RecordedSeconds seconds;
+  for (const auto& [name, duration] : history::recorded_durations(latest)) {
+    seconds.emplace(name, std::chrono::duration<double>(duration).count());
+  }
+  return seconds;
+}
+
 HistoryRound::HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings)
     : store_(store), settings_(settings) {}
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <variant>
 
 #include "runner/history/history_recorder.h"
 #include "runner/history/history_settings.h"
@@ -15,6 +16,14 @@ namespace runner {
 
 // "the run history ITEST_HISTORY=`PATH` cannot be used: REASON"
 std::string history_error(const std::string& path, const std::string& reason);
+
+// The seconds each of `tests` took in the latest recorded run that ran it, for shards balanced by
+// time: runs under the current run label are left out, so that the shards of one run, which
+// share a label, read the same times however their runs interleave (a shard that ended first has
+// recorded its tests by then). Without a label, or when the history cannot be read, the error
+// line's text.
+std::variant<RecordedSeconds, std::string> history_test_seconds(const Environment& env,
+                                                                std::span<const TestDescriptor> tests);
 
 class HistoryRound {
  public:
