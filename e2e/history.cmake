@@ -5,9 +5,9 @@ target_link_libraries(history_fixture PRIVATE itest_runner)
 itest_target_path(HISTORY_FIXTURE_FOR_TARGET "$<TARGET_FILE:history_fixture>")
 itest_add_gtest(history_test SOURCES history_test.cpp LIBS itest_platform LABELS e2e)
 target_compile_definitions(history_test PRIVATE
-  "HISTORY_FIXTURE_PATH=\"${HISTORY_FIXTURE_FOR_TARGET}\""
+  "HISTORY_FIXTURE_PATH=\"${HISTORY_FIXTURE_FOR_TARGET}\"" "SHOWCASE_PATH=\"${SHOWCASE_FOR_TARGET}\""
   "HISTORY_AVAILABLE=$<BOOL:${ITEST_HAVE_SQLITE}>")
 if(ITEST_HAVE_SQLITE)
   target_link_libraries(history_test PRIVATE SQLite::SQLite3)
 endif()
-add_dependencies(history_test history_fixture)
+add_dependencies(history_test history_fixture showcase)

@@ -185,6 +185,28 @@ TEST_F(HistoryTest, ShardsByTimeFromTheHistorySplitAlikeWhateverRanFirst) {
                         "ITEST_SHARD_BY=time from the run history needs ITEST_RUN_LABEL");
 }
 
+// Under --bench each benchmark is set against the previous run of the label, or the one named.
+TEST_F(HistoryTest, BenchmarksAreComparedWithAnEarlierRunsSamples) {
+  const auto bench = [&](Env env) {
+    env.emplace_back("ITEST_HISTORY", database());
+    return run_program(SHOWCASE_PATH, {"--bench", "bench::arithmetic", "bench::copy_64k"}, env);
+  };
+  const auto first = bench({{"ITEST_RUN_LABEL", "v1"}});
+  EXPECT_EQ(first.exit_code, 0u) << first.stderr_bytes;
+  EXPECT_NE(first.stdout_bytes.find("\nbenchmarks against the previous run labelled `v1`:\n"
+                                    "bench::arithmetic: not measured there\n"),
+            std::string::npos)
+      << first.stdout_bytes;
+  const std::regex compared(
+      R"(\nbenchmarks against the newest run labelled `v1`:\n)"
+      R"(bench::arithmetic: (faster|slower|no change), [0-9]+\.[0-9]{2}x the median \(p (=|<) [01]\.[0-9]{3}\)\n)"
+      R"(bench::copy_64k: (faster|slower|no change), [0-9]+\.[0-9]{2}x the median \(p (=|<) [01]\.[0-9]{3}\)\n$)");
+  const auto second = bench({{"ITEST_RUN_LABEL", "v2"}, {"ITEST_BENCH_BASELINE", "v1"}});
+  EXPECT_EQ(second.exit_code, 0u) << second.stderr_bytes;
+  EXPECT_TRUE(std::regex_search(second.stdout_bytes, compared)) << second.stdout_bytes;
+  EXPECT_EQ(query("SELECT count(*) FROM attempts WHERE bench_samples_ns IS NOT NULL"), 4);
+}
+
 TEST_F(HistoryTest, EveryConcurrentRunIsRecorded) {
   constexpr int kWriters = 8;
   std::vector<std::thread> writers;

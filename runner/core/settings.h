@@ -51,6 +51,7 @@ inline constexpr std::string_view kRunLabel = "ITEST_RUN_LABEL";
 inline constexpr std::string_view kOrder = "ITEST_ORDER";
 inline constexpr std::string_view kOnly = "ITEST_ONLY";
 inline constexpr std::string_view kRepeat = "ITEST_REPEAT";
+inline constexpr std::string_view kBenchBaseline = "ITEST_BENCH_BASELINE";
 // Set by the parent for the child process of an isolated test only; never shown to users.
 inline constexpr std::string_view kIsolatedTest = "ITEST_ISOLATED_CHILD_TEST";
 inline constexpr std::string_view kIsolatedRecord = "ITEST_ISOLATED_CHILD_RECORD";

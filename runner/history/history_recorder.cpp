@@ -62,7 +62,10 @@ IoError HistoryRecorder::test_finished(const TestCompletion& completion, const R
                        duration,
                        message_line(outcome.kind, outcome.message, completion.output),
                        std::nullopt};
-  if (outcome.kind == TestOutcome::Kind::Measured) record.bench = outcome.measurement.summary;
+  if (outcome.kind == TestOutcome::Kind::Measured) {
+    record.bench = outcome.measurement.summary;
+    record.bench_samples = outcome.measurement.samples;
+  }
   attempts_.push_back(std::move(record));
   return {};
 }

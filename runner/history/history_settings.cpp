@@ -34,6 +34,12 @@ HistorySettings read_history_settings(const Environment& env) {
     if (*only != "failed") refuse_setting(bad_setting_message(setting::kOnly, *only, "`failed`"));
     settings.only_failed = true;
   }
+  settings.bench_baseline = env(setting::kBenchBaseline);
+  if (settings.bench_baseline && !settings.path) {
+    refuse_setting("the setting " + std::string(setting::kBenchBaseline) +
+                   " compares benchmarks with a run in the run history: set " +
+                   std::string(setting::kHistory) + " to its path");
+  }
   if (settings.reads_history() && !settings.path) {
     const std::string_view name = settings.only_failed ? setting::kOnly : setting::kOrder;
     refuse_setting("the setting " + std::string(name) +

@@ -18,6 +18,8 @@ struct HistorySettings {
   std::optional<std::string> label;
   TestOrder order = TestOrder::AsPlanned;
   bool only_failed = false;
+  // The label of the run that benchmarks are compared with; none: the previous run of this label.
+  std::optional<std::string> bench_baseline;
 
   bool reads_history() const { return order != TestOrder::AsPlanned || only_failed; }
 };

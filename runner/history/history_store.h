@@ -32,6 +32,7 @@ struct AttemptRecord {
   std::optional<Duration> duration;    // unknown for an earlier attempt of a rerun test
   std::string message;                 // the first line of what went wrong, or an ignored test's reason
   std::optional<SampleSummary> bench;  // nanoseconds per iteration; benchmarks only
+  std::vector<double> bench_samples = {};  // each sample's nanoseconds per iteration
 };
 
 struct RunRecord {
@@ -67,6 +68,12 @@ class HistoryStore {
   virtual std::map<std::string, LatestResult> latest_results(
       std::span<const std::string_view> wanted, std::string& error,
       std::optional<std::string_view> left_out_label = std::nullopt) = 0;
+  // The samples of each of the `wanted` benchmarks in the newest of the newest 50 runs that
+  // measured it under `label` (none: a run without a label), by name; empty with the reason in
+  // `error` when the database cannot be read.
+  virtual std::map<std::string, std::vector<double>> benchmark_samples(
+      std::span<const std::string_view> wanted, const std::optional<std::string>& label,
+      std::string& error) = 0;
   // Adds the run and deletes all but the newest `keep` runs, in one transaction. Returns the
   // reason when it could not.
   virtual std::string record(const RunRecord& run, std::uint64_t keep) = 0;

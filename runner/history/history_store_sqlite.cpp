@@ -3,6 +3,7 @@
 // timeout makes a run wait for another's transaction instead of failing.
 #include <sqlite3.h>
 
+#include <charconv>
 #include <set>
 
 #include "runner/history/history_store.h"
@@ -38,6 +39,7 @@ CREATE TABLE attempts(
   bench_median_ns REAL,
   bench_min_ns REAL,
   bench_max_ns REAL,
+  bench_samples_ns TEXT,
   PRIMARY KEY(run_id, seq)
 ) WITHOUT ROWID;
 PRAGMA user_version = 1;
@@ -68,6 +70,31 @@ std::string_view column_text(sqlite3_stmt* statement, int column) {
 // The text is not copied: it outlives the statement's next step.
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+}
+
+// Samples as text, one shortest round-trip number each, separated by spaces: readable in sqlite3.
+std::string samples_text(std::span<const double> samples) {
+  std::string text;
+  char number[64];
+  for (const double sample : samples) {
+    if (!text.empty()) text += ' ';
+    text.append(number, std::to_chars(number, number + sizeof number, sample).ptr);
+  }
+  return text;
+}
+
+// What samples_text wrote; a part that is no number is left out.
+std::vector<double> read_samples(std::string_view text) {
+  std::vector<double> samples;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view part = text.substr(0, space);
+    double value = 0;
+    if (std::from_chars(part.data(), part.data() + part.size(), value).ec == std::errc())
+      samples.push_back(value);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+  }
+  return samples;
 }
 
 class SqliteHistory final : public HistoryStore {
@@ -135,6 +162,36 @@ class SqliteHistory final : public HistoryStore {
     return latest;
   }
 
+  std::map<std::string, std::vector<double>> benchmark_samples(std::span<const std::string_view> wanted,
+                                                               const std::optional<std::string>& label,
+                                                               std::string& error) override {
+    Statement query(db_, R"(
+      SELECT test, bench_samples_ns FROM attempts
+      WHERE run_id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
+        AND outcome = 'measured' AND bench_samples_ns IS NOT NULL
+        AND run_id IN (SELECT id FROM runs WHERE label IS ?2)
+      ORDER BY run_id DESC, seq DESC)");
+    std::map<std::string, std::vector<double>> samples;
+    if (!query.ok()) {
+      error = last_error();
+      return samples;
+    }
+    sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
+    if (label) bind_text(query.get(), 2, *label);
+    const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
+    int rc = SQLITE_DONE;
+    while (samples.size() < looked_for.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
+      const std::string_view name = column_text(query.get(), 0);
+      if (looked_for.contains(name))
+        samples.try_emplace(std::string(name), read_samples(column_text(query.get(), 1)));
+    }
+    if (samples.size() < looked_for.size() && rc != SQLITE_DONE) {
+      error = last_error();
+      samples.clear();
+    }
+    return samples;
+  }
+
   std::string record(const RunRecord& run, std::uint64_t keep) override {
     if (exec("BEGIN IMMEDIATE") != SQLITE_OK) return last_error();
     std::string failure = write(run, keep);
@@ -162,7 +219,8 @@ class SqliteHistory final : public HistoryStore {
     const sqlite3_int64 run_id = sqlite3_last_insert_rowid(db_);
     Statement insert(db_,
                      "INSERT INTO attempts(run_id, seq, test, attempt, outcome, duration_ns, message, "
-                     "bench_median_ns, bench_min_ns, bench_max_ns) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                     "bench_median_ns, bench_min_ns, bench_max_ns, bench_samples_ns) "
+                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!insert.ok()) return last_error();
     sqlite3_int64 seq = 0;
     for (const AttemptRecord& attempt : run.attempts) {
@@ -179,12 +237,15 @@ class SqliteHistory final : public HistoryStore {
         sqlite3_bind_null(s, 6);
       }
       bind_text(s, 7, attempt.message);
+      std::string samples;
       if (attempt.bench) {
         sqlite3_bind_double(s, 8, attempt.bench->median);
         sqlite3_bind_double(s, 9, attempt.bench->min);
         sqlite3_bind_double(s, 10, attempt.bench->max);
+        samples = samples_text(attempt.bench_samples);
+        bind_text(s, 11, samples);
       } else {
-        for (int column = 8; column <= 10; ++column) sqlite3_bind_null(s, column);
+        for (int column = 8; column <= 11; ++column) sqlite3_bind_null(s, column);
       }
       if (sqlite3_step(s) != SQLITE_DONE) return last_error();
     }

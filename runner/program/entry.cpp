@@ -132,8 +132,9 @@ Ending run_round(const Environment& env, const RunOptions& options, std::span<co
   std::optional<HistoryRound> recorded;
   if (history.store) {
     recorded.emplace(*history.store, history.settings);
-    if (std::string error = recorded->read(tests); !error.empty()) return Ending::failure(std::move(error));
-    observers.push_back(&recorded->observer());
+    if (std::string error = recorded->read(tests, options); !error.empty())
+      return Ending::failure(std::move(error));
+    for (RunObserver* observer : recorded->observers()) observers.push_back(observer);
   }
   if (!options.no_capture && !streams.routing) {
     streams.routing.emplace();

@@ -112,6 +112,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     observers.push_back(
         &watch.emplace(WatchedReportFiles{&report_writing_mutex(), complete_open_report_files}));
   }
+  observers.insert(observers.end(), context.observers.begin(), context.observers.end());
   // On a terminal, the line that shows how far the run is: cleared before the others write and
   // drawn again after them.
   std::optional<ProgressLine> progress;
@@ -130,7 +131,6 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     }
     return verdict;
   };
-  observers.insert(observers.end(), context.observers.begin(), context.observers.end());
   const auto run_start = context.clock.now();
   RunPlan plan = plan_run(options, tests);
   if (context.arrange_plan) context.arrange_plan(plan);

@@ -62,7 +62,44 @@ std::variant<RecordedSeconds, std::string> history_test_seconds(const Environmen
 HistoryRound::HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings)
     : store_(store), settings_(settings) {}
 
-std::string HistoryRound::read(std::span<const TestDescriptor> tests) {
+namespace {
+
+// Which earlier run the benchmarks are compared with, as the report names it.
+std::string baseline_described(const history::HistorySettings& settings) {
+  if (settings.bench_baseline) return "the newest run labelled `" + *settings.bench_baseline + "`";
+  if (settings.label) return "the previous run labelled `" + *settings.label + "`";
+  return "the previous run without a label";
+}
+
+}  // namespace
+
+std::string HistoryRound::read_baseline(std::span<const TestDescriptor> tests, const RunOptions& options) {
+  std::vector<std::string_view> names;
+  for (const TestDescriptor& test : tests) {
+    if (test.run.kind == RunFunction::Kind::Benchmark) names.push_back(test.name);
+  }
+  if (names.empty()) return {};
+  std::string error;
+  auto samples = store_.benchmark_samples(
+      names, settings_.bench_baseline ? settings_.bench_baseline : settings_.label, error);
+  if (!error.empty()) return history_error(*settings_.path, error);
+  // The console keeps standard output when it carries a machine-read format.
+  const bool machine_read = options.format == OutputFormat::Json || options.format == OutputFormat::Junit;
+  bench_report_.emplace(std::move(samples), baseline_described(settings_),
+                        machine_read ? platform::standard_error() : platform::standard_output());
+  return {};
+}
+
+std::vector<RunObserver*> HistoryRound::observers() {
+  std::vector<RunObserver*> observers = {&recorder_};
+  if (bench_report_) observers.push_back(&*bench_report_);
+  return observers;
+}
+
+std::string HistoryRound::read(std::span<const TestDescriptor> tests, const RunOptions& options) {
+  if (options.benchmark_mode) {
+    if (std::string error = read_baseline(tests, options); !error.empty()) return error;
+  }
   if (!settings_.reads_history()) return {};
   std::vector<std::string_view> names;
   names.reserve(tests.size());

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -10,6 +11,7 @@
 #include "runner/history/history_recorder.h"
 #include "runner/history/history_settings.h"
 #include "runner/history/history_store.h"
+#include "runner/program/bench_baseline_report.h"
 #include "runner/selection/selection.h"
 
 namespace runner {
@@ -29,21 +31,25 @@ class HistoryRound {
  public:
   HistoryRound(history::HistoryStore& store, const history::HistorySettings& settings);
 
-  // Reads what the order needs from the history about these tests; returns the error line's
-  // text when it cannot.
-  std::string read(std::span<const TestDescriptor> tests);
+  // Reads what the order, and under --bench the benchmarks' comparison, need from the history
+  // about these tests; returns the error line's text when it cannot.
+  std::string read(std::span<const TestDescriptor> tests, const RunOptions& options);
   // Orders the planned tests, or keeps the failed ones alone (saying so on standard error when
   // none failed).
   void arrange(RunPlan& plan) const;
-  RunObserver& observer() { return recorder_; }
+  // The recorder, then the benchmarks' comparison when there is one.
+  std::vector<RunObserver*> observers();
   // Writes the run; returns the error line's text when it cannot.
   std::string write(std::string started_utc, const Environment& env);
 
  private:
+  std::string read_baseline(std::span<const TestDescriptor> tests, const RunOptions& options);
+
   history::HistoryStore& store_;
   const history::HistorySettings& settings_;
   std::map<std::string, history::LatestResult> latest_;
   history::HistoryRecorder recorder_;
+  std::optional<BenchBaselineReport> bench_report_;
 };
 
 }  // namespace runner

@@ -1,0 +1,52 @@
+#include "runner/program/bench_baseline_report.h"
+
+#include <charconv>
+#include <span>
+#include <string_view>
+
+#include "runner/execution/bench_comparison.h"
+
+namespace runner {
+namespace {
+
+std::string fixed(double value, int decimals) {
+  char digits[64];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
+  return std::string(digits, end);
+}
+
+// The line of one benchmark: "NAME: slower, 1.23x the median (p = 0.004)".
+std::string bench_baseline_line(std::string_view name, std::span<const double> before,
+                                std::span<const double> now) {
+  if (before.size() < 2 || now.size() < 2) return std::string(name) + ": too few samples to compare\n";
+  const BenchComparison comparison = compare_benchmark(before, now);
+  const std::string p = comparison.p_value < 0.001 ? "p < 0.001" : "p = " + fixed(comparison.p_value, 3);
+  return std::string(name) + ": " + std::string(verdict_word(comparison.verdict)) + ", " +
+         fixed(comparison.ratio, 2) + "x the median (" + p + ")\n";
+}
+
+}  // namespace
+
+BenchBaselineReport::BenchBaselineReport(std::map<std::string, std::vector<double>> baseline,
+                                         std::string described, platform::OutputStream& out)
+    : baseline_(std::move(baseline)), described_(std::move(described)), out_(out) {}
+
+IoError BenchBaselineReport::test_finished(const TestCompletion& completion, const RunSummary& /*before*/) {
+  if (completion.outcome.kind != TestOutcome::Kind::Measured) return {};
+  const std::string name(completion.descriptor.name);
+  const auto found = baseline_.find(name);
+  if (found == baseline_.end()) {
+    lines_ += name + ": not measured there\n";
+  } else {
+    lines_ += bench_baseline_line(name, found->second, completion.outcome.measurement.samples);
+  }
+  return {};
+}
+
+IoError BenchBaselineReport::run_finished(const RunSummary& /*summary*/) {
+  if (lines_.empty()) return {};
+  return out_.write("benchmarks against " + described_ + ":\n" + lines_);
+}
+
+}  // namespace runner
