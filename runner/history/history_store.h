@@ -29,9 +29,9 @@ struct AttemptRecord {
   std::string test;
   std::uint32_t attempt = 1;
   std::string_view outcome;
-  std::optional<Duration> duration;    // unknown for an earlier attempt of a rerun test
-  std::string message;                 // the first line of what went wrong, or an ignored test's reason
-  std::optional<SampleSummary> bench;  // nanoseconds per iteration; benchmarks only
+  std::optional<Duration> duration;        // unknown for an earlier attempt of a rerun test
+  std::string message;                     // the first line of what went wrong, or an ignored test's reason
+  std::optional<SampleSummary> bench;      // nanoseconds per iteration; benchmarks only
   std::vector<double> bench_samples = {};  // each sample's nanoseconds per iteration
 };
 
