@@ -6,9 +6,11 @@ intact, nothing left of the line at the end; and no line where it must not be.
 Usage: progress_line_pty.py SHOWCASE"""
 import os
 import pty
+import re
 import select
 import subprocess
 import sys
+import tempfile
 
 SHOWCASE = sys.argv[1]
 SLEEPS = {"SHOWCASE_SLEEP_A": "700", "SHOWCASE_SLEEP_B": "500", "SHOWCASE_SLEEP_C": "300"}
@@ -82,6 +84,16 @@ tests = [line for line in shown if line.startswith("test sleep::")]
 expect(sorted(tests) == [f"test sleep::{t} ... ok" for t in "abc"], "report lines intact", shown)
 expect("running:" in terminal, "the line was drawn between report lines", terminal)
 expect(not any("running:" in line for line in shown), "nothing of the line is left on screen", shown)
+
+# With the run history, the line estimates the time left from the tests' recorded times.
+with tempfile.TemporaryDirectory() as folder:
+    history = {"ITEST_HISTORY": os.path.join(folder, "history.db")}
+    recorded = subprocess.run([SHOWCASE, "sleep::"], env={**os.environ, **SLEEPS, **history},
+                              capture_output=True)
+    if b"not available in this build" not in recorded.stderr:
+        terminal, _, status = run(["sleep::", "--test-threads", "3"], history)
+        expect(status == 0 and re.search(r"\[0/3, about [0-9]+ s left\] running:", terminal),
+               "the line estimates the time left", terminal)
 
 # No line: asked not to, or a report that leaves a line open on the same terminal.
 for args, env, together in [

@@ -153,7 +153,10 @@ Ending run_round(const Environment& env, const RunOptions& options, std::span<co
   // The command line outranks the setting for this one run.
   if (options.force_in_process) context.recovery.process_isolation = false;
   context.report_files = files.formatters();
-  if (recorded) context.arrange_plan = [&](RunPlan& plan) { recorded->arrange(plan); };
+  if (recorded) {
+    context.arrange_plan = [&](RunPlan& plan) { recorded->arrange(plan); };
+    context.recorded_seconds = [&](std::string_view name) { return recorded->recorded_seconds(name); };
+  }
   context.observers = std::move(observers);
   const std::string started_utc = recorded ? utc_now_text() : std::string();
   const RunVerdict verdict = execute_run(options, tests, context);

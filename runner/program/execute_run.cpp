@@ -1,6 +1,7 @@
 #include "runner/program/execute_run.h"
 
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "runner/command_line/numeric_settings.h"
@@ -76,6 +77,30 @@ RunLoopSettings loop_settings(RunContext& context, ChildProcesses children, bool
   return settings;
 }
 
+// The recorded time of each planned test, a test without one counting as the median of the
+// others; nothing when no test has one.
+std::map<std::string, double, std::less<>> planned_seconds(
+    const RunPlan& plan, const std::function<std::optional<double>(std::string_view)>& recorded) {
+  std::map<std::string, double, std::less<>> seconds;
+  std::vector<std::string_view> unrecorded;
+  std::vector<double> known;
+  for (const auto* tests : {&plan.plain_tests, &plan.benchmarks}) {
+    for (const TestDescriptor& test : *tests) {
+      if (const std::optional<double> value = recorded(test.name)) {
+        seconds.emplace(test.name, *value);
+        known.push_back(*value);
+      } else {
+        unrecorded.push_back(test.name);
+      }
+    }
+  }
+  if (known.empty()) return {};
+  std::nth_element(known.begin(), known.begin() + static_cast<std::ptrdiff_t>(known.size() / 2), known.end());
+  const double median = known[known.size() / 2];
+  for (const std::string_view name : unrecorded) seconds.emplace(name, median);
+  return seconds;
+}
+
 }  // namespace
 
 std::size_t default_thread_count(const RunContext& context) {
@@ -134,6 +159,8 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   const auto run_start = context.clock.now();
   RunPlan plan = plan_run(options, tests);
   if (context.arrange_plan) context.arrange_plan(plan);
+  if (progress && context.recorded_seconds)
+    progress->expect(planned_seconds(plan, context.recorded_seconds), threads);
   summary.filtered_out = plan.filtered_out;
   summary.total = plan.plain_tests.size() + plan.benchmarks.size();
   if (IoError error =

@@ -38,6 +38,8 @@ struct RunContext {
   std::function<void(RunPlan&)> arrange_plan{};
   // Follow the run after the report (the run history, the tally of repeated rounds).
   std::vector<RunObserver*> observers{};
+  // A test's time in the run history, for the progress line's estimate; unset without a history.
+  std::function<std::optional<double>(std::string_view)> recorded_seconds{};
 };
 
 // The number of tests run at once when the command line does not say:

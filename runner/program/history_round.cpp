@@ -97,16 +97,30 @@ std::vector<RunObserver*> HistoryRound::observers() {
 }
 
 std::string HistoryRound::read(std::span<const TestDescriptor> tests, const RunOptions& options) {
+  tests_ = tests;
   if (options.benchmark_mode) {
     if (std::string error = read_baseline(tests, options); !error.empty()) return error;
   }
   if (!settings_.reads_history()) return {};
+  return read_latest();
+}
+
+std::string HistoryRound::read_latest() {
+  latest_read_ = true;
   std::vector<std::string_view> names;
-  names.reserve(tests.size());
-  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  names.reserve(tests_.size());
+  for (const TestDescriptor& test : tests_) names.push_back(test.name);
   std::string error;
   latest_ = store_.latest_results(names, error);
   return error.empty() ? std::string() : history_error(*settings_.path, error);
+}
+
+std::optional<double> HistoryRound::recorded_seconds(std::string_view name) {
+  // The estimate is a convenience: a history that cannot be read leaves it out.
+  if (!latest_read_) (void)read_latest();
+  const auto found = latest_.find(std::string(name));
+  if (found == latest_.end() || !found->second.duration) return std::nullopt;
+  return std::chrono::duration<double>(*found->second.duration).count();
 }
 
 void HistoryRound::arrange(RunPlan& plan) const {

@@ -37,17 +37,22 @@ class HistoryRound {
   // Orders the planned tests, or keeps the failed ones alone (saying so on standard error when
   // none failed).
   void arrange(RunPlan& plan) const;
+  // A test's time in the latest recorded run that ran it; the history is read at the first call.
+  std::optional<double> recorded_seconds(std::string_view name);
   // The recorder, then the benchmarks' comparison when there is one.
   std::vector<RunObserver*> observers();
   // Writes the run; returns the error line's text when it cannot.
   std::string write(std::string started_utc, const Environment& env);
 
  private:
+  std::string read_latest();
   std::string read_baseline(std::span<const TestDescriptor> tests, const RunOptions& options);
 
   history::HistoryStore& store_;
   const history::HistorySettings& settings_;
   std::map<std::string, history::LatestResult> latest_;
+  bool latest_read_ = false;
+  std::span<const TestDescriptor> tests_;
   history::HistoryRecorder recorder_;
   std::optional<BenchBaselineReport> bench_report_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 
 #include "platform/output_stream.h"
 
@@ -41,6 +42,13 @@ std::string on_one_line(std::string_view name) {
   return text;
 }
 
+// "12 s", "3 min 5 s": whole seconds, rounded up so that the estimate does not say 0 too early.
+std::string time_left(double seconds) {
+  const auto whole = static_cast<std::uint64_t>(std::ceil(std::max(seconds, 0.0)));
+  if (whole < 60) return std::to_string(whole) + " s";
+  return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
+}
+
 std::string tenths(double seconds) {
   char digits[32];
   const auto end = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 1).ptr;
@@ -49,13 +57,14 @@ std::string tenths(double seconds) {
 
 }  // namespace
 
-std::string progress_text(std::uint64_t done, std::uint64_t total, std::uint64_t failed,
-                          std::vector<RunningForProgress> running, std::size_t width) {
+std::string progress_text(const ProgressCounts& counts, std::vector<RunningForProgress> running,
+                          std::size_t width) {
   std::stable_sort(
       running.begin(), running.end(),
       [](const RunningForProgress& a, const RunningForProgress& b) { return a.seconds > b.seconds; });
-  std::string text = "[" + std::to_string(done) + "/" + std::to_string(total);
-  if (failed > 0) text += ", " + std::to_string(failed) + " failed";
+  std::string text = "[" + std::to_string(counts.done) + "/" + std::to_string(counts.total);
+  if (counts.failed > 0) text += ", " + std::to_string(counts.failed) + " failed";
+  if (counts.seconds_left) text += ", about " + time_left(*counts.seconds_left) + " left";
   text += "]";
   if (!running.empty()) text += " running:";
   const std::size_t room = width == 0 ? 0 : width - 1;
@@ -113,10 +122,27 @@ std::string ProgressLine::text_now() const {
   const auto now = Clock::now();
   std::vector<RunningForProgress> running;
   running.reserve(running_.size());
+  double spent_on_running = 0;  // of their expected time
   for (const auto& [index, test] : running_) {
-    running.push_back({test.first, std::chrono::duration<double>(now - test.second).count()});
+    const double seconds = std::chrono::duration<double>(now - test.second).count();
+    running.push_back({test.first, seconds});
+    if (const auto expected = expected_.find(test.first); expected != expected_.end()) {
+      spent_on_running += std::min(seconds, expected->second);
+    }
   }
-  return progress_text(done_, total_, failed_, std::move(running), width_);
+  ProgressCounts counts{done_, total_, failed_, std::nullopt};
+  if (!expected_.empty()) {
+    counts.seconds_left = (expected_left_ - spent_on_running) / static_cast<double>(threads_);
+  }
+  return progress_text(counts, std::move(running), width_);
+}
+
+void ProgressLine::expect(std::map<std::string, double, std::less<>> seconds, std::size_t threads) {
+  std::lock_guard lock(mutex_);
+  expected_ = std::move(seconds);
+  expected_left_ = 0;
+  for (const auto& [name, expected] : expected_) expected_left_ += expected;
+  threads_ = std::max<std::size_t>(threads, 1);
 }
 
 // The caller holds the lock.
@@ -193,6 +219,10 @@ IoError ProgressLine::After::test_finished(const TestCompletion& completion, con
   {
     std::lock_guard lock(line_.mutex_);
     line_.running_.erase(completion.index);
+    if (const auto expected = line_.expected_.find(completion.descriptor.name);
+        expected != line_.expected_.end()) {
+      line_.expected_left_ -= expected->second;
+    }
     ++line_.done_;
     if (completion.outcome.is_failure()) ++line_.failed_;
   }

@@ -28,10 +28,17 @@ struct RunningForProgress {
   double seconds = 0;
 };
 
+struct ProgressCounts {
+  std::uint64_t done = 0;
+  std::uint64_t total = 0;
+  std::uint64_t failed = 0;
+  std::optional<double> seconds_left;  // estimated from the tests' recorded times
+};
+
 // The line's text, at most `width - 1` columns (a full-width line would wrap
 // on some terminals), cut at a character boundary.
-std::string progress_text(std::uint64_t done, std::uint64_t total, std::uint64_t failed,
-                          std::vector<RunningForProgress> running, std::size_t width);
+std::string progress_text(const ProgressCounts& counts, std::vector<RunningForProgress> running,
+                          std::size_t width);
 
 // Whether a run draws the line: standard error is a terminal, ITEST_PROGRESS is not "0", tests
 // write to their captures, and the report writes only whole lines to a terminal on standard
@@ -45,6 +52,10 @@ class ProgressLine {
   ~ProgressLine();
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
+
+  // With the recorded time of each planned test, the line also estimates the time left: the
+  // planned time not yet spent, over the run's threads.
+  void expect(std::map<std::string, double, std::less<>> seconds, std::size_t threads);
 
   // The observer to call before all others: it clears the line.
   RunObserver& before_reports() { return before_; }
@@ -97,6 +108,9 @@ class ProgressLine {
   std::uint64_t done_ = 0;
   std::uint64_t failed_ = 0;
   std::map<std::size_t, std::pair<std::string, Clock::time_point>> running_;
+  std::map<std::string, double, std::less<>> expected_;
+  double expected_left_ = 0;  // the expected time of the tests not finished
+  std::size_t threads_ = 1;
   std::thread ticker_;
 };
 
