@@ -1,6 +1,7 @@
 // Helpers shared by the runner's unit tests.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <regex>
 #include <string>
@@ -10,8 +11,18 @@
 #include "runner/core/descriptor.h"
 #include "runner/core/events.h"
 #include "runner/core/panic.h"
+#include "runner/core/settings.h"
 
 namespace runner::testing_support {
+
+// An environment that holds these variables and no other.
+inline Environment environment_of(std::map<std::string, std::string> values) {
+  return [values](std::string_view name) -> std::optional<std::string> {
+    auto it = values.find(std::string(name));
+    if (it == values.end()) return std::nullopt;
+    return it->second;
+  };
+}
 
 // The message of the panic that `call` raises, or "(no panic)".
 std::string panic_message_of(auto&& call) {

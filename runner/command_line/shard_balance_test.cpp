@@ -7,19 +7,14 @@
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
+#include "runner/test_support.h"
 
 namespace runner {
 namespace {
 
 using Settings = std::map<std::string, std::string>;
 
-Environment env_of(Settings values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    auto it = values.find(std::string(name));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing_support::environment_of;
 
 // For runs whose times must not come from the history.
 std::variant<RecordedSeconds, std::string> no_history() {
@@ -40,18 +35,19 @@ TEST_F(ShardBalance, TimesComeFromTheNamedReportWhenTheRunShards) {
   RunOptions sharded;
   sharded.shard = Shard{0, 2};
   const Settings by_time = {{"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", path("r.xml")}};
-  EXPECT_EQ(apply_shard_balance(env_of(by_time), sharded, no_history), "");
+  EXPECT_EQ(apply_shard_balance(environment_of(by_time), sharded, no_history), "");
   ASSERT_NE(sharded.shard->recorded_seconds, nullptr);
   EXPECT_EQ(*sharded.shard->recorded_seconds, (RecordedSeconds{{"a::b", 2}, {"b", 2}}));
 
   // Without shards the file is not read: a missing one is no error then.
   RunOptions whole;
-  EXPECT_EQ(apply_shard_balance(env_of({{"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", path("none.xml")}}),
-                                whole, no_history),
-            "");
+  EXPECT_EQ(
+      apply_shard_balance(environment_of({{"ITEST_SHARD_BY", "time"}, {"ITEST_TIMINGS", path("none.xml")}}),
+                          whole, no_history),
+      "");
   RunOptions by_count;
   by_count.shard = Shard{0, 2};
-  EXPECT_EQ(apply_shard_balance(env_of({{"ITEST_SHARD_BY", "count"}}), by_count, no_history), "");
+  EXPECT_EQ(apply_shard_balance(environment_of({{"ITEST_SHARD_BY", "count"}}), by_count, no_history), "");
   EXPECT_EQ(by_count.shard->recorded_seconds, nullptr);
 }
 
@@ -61,14 +57,14 @@ TEST(ShardBalanceFromHistory, TimesComeFromTheHistoryWhenNoReportIsNamed) {
   RunOptions options;
   options.shard = Shard{0, 2};
   const auto recorded = [] { return std::variant<RecordedSeconds, std::string>(RecordedSeconds{{"a", 1}}); };
-  EXPECT_EQ(apply_shard_balance(env_of(settings), options, recorded), "");
+  EXPECT_EQ(apply_shard_balance(environment_of(settings), options, recorded), "");
   ASSERT_NE(options.shard->recorded_seconds, nullptr);
   EXPECT_EQ(*options.shard->recorded_seconds, (RecordedSeconds{{"a", 1}}));
 
   const auto unreadable = [] {
     return std::variant<RecordedSeconds, std::string>(std::string("no history"));
   };
-  EXPECT_EQ(apply_shard_balance(env_of(settings), options, unreadable), "no history");
+  EXPECT_EQ(apply_shard_balance(environment_of(settings), options, unreadable), "no history");
 }
 
 TEST_F(ShardBalance, BadSettingsAndFilesAreAnErrorLine) {
@@ -89,7 +85,7 @@ TEST_F(ShardBalance, BadSettingsAndFilesAreAnErrorLine) {
   for (const Case& c : cases) {
     RunOptions options;
     options.shard = Shard{1, 2};
-    const std::string error = apply_shard_balance(env_of(c.settings), options, no_history);
+    const std::string error = apply_shard_balance(environment_of(c.settings), options, no_history);
     EXPECT_EQ(error.rfind(c.error_start, 0), 0u) << error;
   }
 }

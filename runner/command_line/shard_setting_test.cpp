@@ -1,4 +1,5 @@
 #include "runner/command_line/shard_setting.h"
+#include "runner/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,13 +12,7 @@ namespace {
 
 using Settings = std::map<std::string, std::string>;
 
-Environment env_of(Settings values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    auto it = values.find(std::string(name));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing_support::environment_of;
 
 TEST(ReadShard, ReadsTheEngineSettingsAndOurOwn) {
   struct Case {
@@ -34,7 +29,7 @@ TEST(ReadShard, ReadsTheEngineSettingsAndOurOwn) {
       {{{"ITEST_SHARD", "1/1"}}, std::pair{0, 1}},
   };
   for (const Case& c : cases) {
-    const ShardChoice choice = read_shard(env_of(c.settings));
+    const ShardChoice choice = read_shard(environment_of(c.settings));
     EXPECT_EQ(choice.error, "");
     ASSERT_EQ(choice.shard.has_value(), c.shard.has_value());
     if (c.shard) {
@@ -72,7 +67,7 @@ TEST(ReadShard, RefusesInconsistentValuesNamingTheSetting) {
        "ITEST_SHARD and the test engine's TEST_TOTAL_SHARDS/TEST_SHARD_INDEX are both set"},
   };
   for (const Case& c : cases) {
-    const ShardChoice choice = read_shard(env_of(c.settings));
+    const ShardChoice choice = read_shard(environment_of(c.settings));
     EXPECT_FALSE(choice.shard.has_value()) << c.error_start;
     EXPECT_EQ(choice.error.rfind(c.error_start, 0), 0u) << choice.error;
   }

@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "platform/temp_dir.h"
+#include "runner/test_support.h"
 
 namespace runner {
 namespace {
@@ -18,20 +19,14 @@ std::string read_file(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-Environment env_of(std::map<std::string, std::string> values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    auto it = values.find(std::string(name));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
-}
+using testing_support::environment_of;
 
 TEST(CompleteOpenReportFiles, EndsEveryOpenDocumentAndMovesItIntoPlace) {
   auto dir = platform::create_temp_dir();
   ASSERT_TRUE(dir.ok());
   const std::string junit = platform::join_path(dir.value().path(), "r.xml");
   const std::string json = platform::join_path(dir.value().path(), "r.jsonl");
-  RunReportFiles opened(env_of({{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}}), false);
+  RunReportFiles opened(environment_of({{"ITEST_JUNIT_FILE", junit}, {"ITEST_JSON_FILE", json}}), false);
   ASSERT_EQ(opened.error(), "");
   ASSERT_EQ(opened.formatters().size(), 2u);
   for (ReportFormatter* report : opened.formatters()) ASSERT_FALSE(report->run_started(1, std::nullopt));
@@ -82,7 +77,7 @@ TEST(OpenReportFiles, TwoReportsInOneFileAreAnErrorBeforeAnyIsCreated) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    const RunReportFiles opened(env_of(c.settings), false, c.log_path);
+    const RunReportFiles opened(environment_of(c.settings), false, c.log_path);
     EXPECT_EQ(opened.error(), c.error);
     EXPECT_TRUE(opened.formatters().empty());
     EXPECT_FALSE(platform::path_exists(file));
