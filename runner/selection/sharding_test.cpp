@@ -86,7 +86,9 @@ TEST(ShardSelection, ShufflingReordersAShardButKeepsItsSet) {
 
 // Balanced by time, a shard still runs its tests in their order, and every test runs once.
 TEST(ShardSelection, ShardsByTimeSplitTheSelectionAndKeepItsOrder) {
-  const auto registry = registry_of({"slow", "a", "b", "c", "d", "unrecorded"});
+  // The records hold views of the names, which must outlive them.
+  const Names names = {"slow", "a", "b", "c", "d", "unrecorded"};
+  const auto registry = registry_of(names);
   const auto seconds = std::make_shared<const RecordedSeconds>(
       RecordedSeconds{{"slow", 8}, {"a", 2}, {"b", 3}, {"c", 2}, {"d", 1}});
   const std::vector<Names> expected = {{"slow", "d"}, {"a", "b", "c", "unrecorded"}};
