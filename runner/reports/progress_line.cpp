@@ -62,24 +62,34 @@ std::string progress_text(const ProgressCounts& counts, std::vector<RunningForPr
   std::stable_sort(
       running.begin(), running.end(),
       [](const RunningForProgress& a, const RunningForProgress& b) { return a.seconds > b.seconds; });
-  std::string text = "[" + std::to_string(counts.done) + "/" + std::to_string(counts.total);
+  // Appended piece by piece: GCC 12 at -O3 raises a false -Wrestrict on "literal" + std::string.
+  std::string text = "[";
+  text += std::to_string(counts.done) + "/" + std::to_string(counts.total);
   if (counts.failed > 0) text += ", " + std::to_string(counts.failed) + " failed";
   if (counts.seconds_left) text += ", about " + time_left(*counts.seconds_left) + " left";
   text += "]";
   if (!running.empty()) text += " running:";
   const std::size_t room = width == 0 ? 0 : width - 1;
-  const auto and_more = [](std::size_t left) { return " and " + std::to_string(left) + " more"; };
+  const auto and_more = [](std::size_t left) {
+    return std::string(" and ") + std::to_string(left) + " more";
+  };
   for (std::size_t i = 0; i < running.size(); ++i) {
     const std::size_t left_after = running.size() - i - 1;
-    const std::string test = " " + on_one_line(running[i].name) + " (" + tenths(running[i].seconds) + " s)" +
-                             (left_after > 0 ? "," : "");
+    std::string test = " ";
+    test += on_one_line(running[i].name) + " (" + tenths(running[i].seconds) + " s)" +
+            (left_after > 0 ? "," : "");
     const std::size_t needed =
         columns_of(text) + columns_of(test) + (left_after > 0 ? columns_of(and_more(left_after)) : 0);
     // A test that does not fit gives way to the count of those left.
     if (needed > room) {
       if (text.ends_with(",")) text.pop_back();
       const std::size_t left = running.size() - i;
-      text += i > 0 ? and_more(left) : " " + std::to_string(left) + (left == 1 ? " test" : " tests");
+      if (i > 0) {
+        text += and_more(left);
+      } else {
+        text += ' ';
+        text += std::to_string(left) + (left == 1 ? " test" : " tests");
+      }
       break;
     }
     text += test;
@@ -147,7 +157,8 @@ void ProgressLine::expect(std::map<std::string, double, std::less<>> seconds, st
 
 // The caller holds the lock.
 void ProgressLine::draw(const std::string& text) {
-  std::string bytes = "\r" + text;
+  std::string bytes = "\r";
+  bytes += text;
   const std::size_t columns = columns_of(text);
   if (columns < drawn_width_) bytes += std::string(drawn_width_ - columns, ' ') + "\r" + text;
   // The line is a convenience: a terminal that cannot take it does not stop the run.
@@ -160,7 +171,9 @@ void ProgressLine::clear() {
   std::lock_guard lock(mutex_);
   suspended_ = true;
   if (drawn_width_ == 0) return;
-  (void)platform::standard_error().write("\r" + std::string(drawn_width_, ' ') + "\r");
+  std::string blank = "\r";
+  blank.append(drawn_width_, ' ');
+  (void)platform::standard_error().write(blank + "\r");
   drawn_width_ = 0;
 }
 
