@@ -6,6 +6,7 @@
 #include <charconv>
 #include <set>
 
+#include "runner/core/text.h"
 #include "runner/history/history_store.h"
 
 namespace runner::history {
@@ -75,10 +76,9 @@ void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
 // Samples as text, one shortest round-trip number each, separated by spaces: readable in sqlite3.
 std::string samples_text(std::span<const double> samples) {
   std::string text;
-  char number[64];
   for (const double sample : samples) {
     if (!text.empty()) text += ' ';
-    text.append(number, std::to_chars(number, number + sizeof number, sample).ptr);
+    text += shortest_decimal(sample);
   }
   return text;
 }

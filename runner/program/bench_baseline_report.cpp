@@ -1,29 +1,23 @@
 #include "runner/program/bench_baseline_report.h"
 
-#include <charconv>
 #include <span>
 #include <string_view>
 
 #include "runner/execution/bench_comparison.h"
+#include "runner/reports/formatters/duration_text.h"
 
 namespace runner {
 namespace {
-
-std::string fixed(double value, int decimals) {
-  char digits[64];
-  const auto end =
-      std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, decimals).ptr;
-  return std::string(digits, end);
-}
 
 // The line of one benchmark: "NAME: slower, 1.23x the median (p = 0.004)".
 std::string bench_baseline_line(std::string_view name, std::span<const double> before,
                                 std::span<const double> now) {
   if (before.size() < 2 || now.size() < 2) return std::string(name) + ": too few samples to compare\n";
   const BenchComparison comparison = compare_benchmark(before, now);
-  const std::string p = comparison.p_value < 0.001 ? "p < 0.001" : "p = " + fixed(comparison.p_value, 3);
+  const std::string p =
+      comparison.p_value < 0.001 ? "p < 0.001" : "p = " + fixed_decimals(comparison.p_value, 3);
   return std::string(name) + ": " + std::string(verdict_word(comparison.verdict)) + ", " +
-         fixed(comparison.ratio, 2) + "x the median (" + p + ")\n";
+         fixed_decimals(comparison.ratio, 2) + "x the median (" + p + ")\n";
 }
 
 }  // namespace

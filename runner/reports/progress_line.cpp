@@ -1,10 +1,10 @@
 #include "runner/reports/progress_line.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "platform/output_stream.h"
+#include "runner/reports/formatters/duration_text.h"
 
 namespace runner {
 namespace {
@@ -49,12 +49,6 @@ std::string time_left(double seconds) {
   return std::to_string(whole / 60) + " min " + std::to_string(whole % 60) + " s";
 }
 
-std::string tenths(double seconds) {
-  char digits[32];
-  const auto end = std::to_chars(digits, digits + sizeof digits, seconds, std::chars_format::fixed, 1).ptr;
-  return std::string(digits, end);
-}
-
 }  // namespace
 
 std::string progress_text(const ProgressCounts& counts, std::vector<RunningForProgress> running,
@@ -76,7 +70,7 @@ std::string progress_text(const ProgressCounts& counts, std::vector<RunningForPr
   for (std::size_t i = 0; i < running.size(); ++i) {
     const std::size_t left_after = running.size() - i - 1;
     std::string test = " ";
-    test += on_one_line(running[i].name) + " (" + tenths(running[i].seconds) + " s)" +
+    test += on_one_line(running[i].name) + " (" + fixed_decimals(running[i].seconds, 1) + " s)" +
             (left_after > 0 ? "," : "");
     const std::size_t needed =
         columns_of(text) + columns_of(test) + (left_after > 0 ? columns_of(and_more(left_after)) : 0);

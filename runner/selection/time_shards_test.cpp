@@ -33,7 +33,8 @@ TEST(ShardsByTime, DealsTheLongestFirstToTheLightestShard) {
 }
 
 // On skewed times (a few slow tests among many fast ones) the slowest of 3 shards stays
-// within 15 % of a third of the total, where dealing by count is far off.
+// within 15 % of a third of the total. The times are given, not measured: the bound is on the
+// packing's arithmetic alone, the same on any machine at any load.
 TEST(ShardsByTime, SkewedTimesEndTogether) {
   Seconds seconds;
   for (int i = 0; i < 300; ++i) seconds.push_back(i % 50 == 0 ? 20.0 : 0.1 + (i % 7) * 0.05);
