@@ -50,9 +50,12 @@ class Record {
     if (made.ok()) add_path(path);
     return made;
   }
-  void add_file(const std::string& path) {
+  Result<std::string> make_file(const std::function<Result<std::string>()>& make) {
     std::lock_guard lock(mutex_);
-    add_path(path);
+    if (closing_) return OsError{0, ErrorKind::Other, "the program is ending", ""};
+    Result<std::string> made = make();
+    if (made.ok()) add_path(made.value());
+    return made;
   }
   void forget(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -174,8 +177,8 @@ Result<Done> make_temp_dir(const std::string& path, const std::function<Result<D
   return record().make_dir(path, make);
 }
 
-void register_temp_file(const std::string& path) {
-  record().add_file(path);
+Result<std::string> make_temp_file(const std::function<Result<std::string>()>& make) {
+  return record().make_file(make);
 }
 
 void forget_temp_path(const std::string& path) {

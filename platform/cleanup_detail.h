@@ -30,9 +30,12 @@ void end_descendants();
 // Makes a temporary directory through `make` and registers it, unless the program is closing:
 // then nothing is made and the result is an error.
 Result<Done> make_temp_dir(const std::string& path, const std::function<Result<Done>()>& make);
-// A temporary file made by this process (a report written under a temporary name), removed on
-// every way out until it is forgotten; forget it once it has been moved into place.
-void register_temp_file(const std::string& path);
+// Makes a temporary file through `make`, which gives its path, and registers it, unless the
+// program is closing: then nothing is made and the result is an error. Made and registered under
+// one lock, a file (a report written under a temporary name) cannot appear unrecorded while a
+// way out removes what the record holds. It is removed on every way out until it is forgotten;
+// forget it once it has been moved into place.
+Result<std::string> make_temp_file(const std::function<Result<std::string>()>& make);
 void forget_temp_path(const std::string& path);
 // Removes the tree, then drops it from the record. Removals are serialised and go past errors,
 // again until the tree is gone: two removals of one tree at once (its owner's and a way out's)

@@ -50,8 +50,6 @@ ReplacingFile::ReplacingFile(std::string final_path, std::string target_path, st
       temporary_path_(std::move(temporary_path)) {
   stream_.file = std::move(stream);
   if (temporary_path_.empty()) return;
-  // Removed on every way out of the program until it is moved into place.
-  detail::register_temp_file(temporary_path_);
   std::lock_guard lock(unfinished_mutex());
   unfinished().push_back(this);
 }
@@ -72,11 +70,18 @@ Result<std::unique_ptr<ReplacingFile>> ReplacingFile::create(const std::string& 
   if (path_exists(target_path) && !is_regular_file(target_path)) {
     return OsError{0, ErrorKind::InvalidInput, "the path exists and is not a regular file", final_path};
   }
-  std::string temporary_path;
-  auto stream = create_temporary(target_path, temporary_path);
-  if (!stream.ok()) return failed(stream.error());
+  // Removed on every way out of the program until it is moved into place.
+  std::unique_ptr<OutputStream> stream;
+  auto temporary_path = detail::make_temp_file([&]() -> Result<std::string> {
+    std::string path;
+    auto created = create_temporary(target_path, path);
+    if (!created.ok()) return created.error();
+    stream = std::move(created.value());
+    return path;
+  });
+  if (!temporary_path.ok()) return failed(temporary_path.error());
   return std::unique_ptr<ReplacingFile>(new ReplacingFile(
-      final_path, std::move(target_path), std::move(temporary_path), std::move(stream.value())));
+      final_path, std::move(target_path), std::move(temporary_path.value()), std::move(stream)));
 }
 
 ReplacingFile::~ReplacingFile() {
