@@ -12,7 +12,9 @@
 # `TARGET EXTRA_ARGS... --exact -- NAME`. It gets the labels of its kind
 # ("unit", "integration", "doctest", "unknown"; "benchmark" besides for a
 # benchmark) and LABELS, the properties ITEST_SOURCE_FILE and
-# ITEST_SOURCE_LINE, and then PROPERTIES. Ignored tests are added disabled; a
+# ITEST_SOURCE_LINE, RESOURCE_LOCK named after its itest::group (so that tests of
+# one group never run at once under ctest -j either) and PROCESSORS of its
+# itest::slots, and then PROPERTIES. Ignored tests are added disabled; a
 # test that skips itself (itest::skip) shows as skipped (its run's summary
 # counts one ignored test: SKIP_REGULAR_EXPRESSION).
 # A test whose name no longer selects anything (the program changed but the

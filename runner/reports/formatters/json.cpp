@@ -97,6 +97,9 @@ IoError JsonFormatter::test_listed(const TestDescriptor& test, std::string_view 
     if (test.timeout_seconds) line.real("timeout", *test.timeout_seconds);
     if (test.retries) line.count("retries", *test.retries);
     if (test.isolated) line.flag("isolated", true);
+    // What keeps tests apart, for discovery (CTest's RESOURCE_LOCK and PROCESSORS).
+    if (!test.group.empty()) line.text("group", test.group);
+    if (test.slots > 1) line.count("slots", test.slots);
   }
   return line.write_to(out_);
 }
