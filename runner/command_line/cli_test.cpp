@@ -17,7 +17,7 @@ using Settings = std::map<std::string, std::string>;
 
 const Settings kMarker = {{"ITEST_UNSTABLE", ""}};
 
-// Every setting that the parser reads, with a value that it refuses when it reads it.
+// The unstable marker, and settings whose values are refused wherever they are read.
 const Settings kBadSettings = {{"ITEST_UNSTABLE", ""},      {"ITEST_SHUFFLE_SEED", "seven"},
                                {"ITEST_UNIT_TIME", "5"},    {"ITEST_INTEGRATION_TIME", "5"},
                                {"ITEST_DOCTEST_TIME", "5"}, {"ITEST_TEST_THREADS", "0"}};
