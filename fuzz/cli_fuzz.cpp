@@ -119,10 +119,7 @@ void check_run_settings(const runner::Environment& env) {
 void check_temporary_folder(const runner::Environment& env) {
   const std::optional<std::string> folder = env("TEST_TMPDIR");
   if (!folder || folder->empty() || platform::is_directory(platform::absolute_path(*folder))) return;
-  const runner::Environment alone = [&folder](std::string_view name) -> std::optional<std::string> {
-    if (name == "TEST_TMPDIR") return folder;
-    return std::nullopt;
-  };
+  const runner::Environment alone({{"TEST_TMPDIR", folder}});
   require(runner::resolve_path_settings(alone).starts_with("the setting TEST_TMPDIR"));
 }
 
@@ -178,12 +175,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<std::string> args(fields.begin() + static_cast<std::ptrdiff_t>(used), fields.end());
 
-  const runner::Environment env = [&values](std::string_view name) -> std::optional<std::string> {
-    for (std::size_t i = 0; i < kSettings.size(); ++i) {
-      if (kSettings[i] == name) return values[i];
-    }
-    return std::nullopt;
-  };
+  std::vector<platform::EnvVariable> variables;
+  for (std::size_t i = 0; i < used; ++i) {
+    if (values[i]) variables.push_back({std::string(kSettings[i]), values[i]});
+  }
+  const runner::Environment env(std::move(variables));
 
   check_run_settings(env);
   check_temporary_folder(env);

@@ -18,6 +18,17 @@ void set_env(std::string_view name, const std::string& value);
 // Names of all variables that start with `prefix`, in environment order.
 std::vector<std::string> env_names_with_prefix(std::string_view prefix);
 
+// One variable of the environment; its value is nothing when it is not valid text.
+struct EnvVariable {
+  std::string name;
+  std::optional<std::string> value;
+};
+// Every variable whose name is valid text, in environment order.
+std::vector<EnvVariable> env_variables();
+// Whether two names name the same variable, as get_env compares them: byte for byte on POSIX,
+// ignoring case on Windows.
+bool same_env_name(std::string_view a, std::string_view b);
+
 // The process's command line as UTF-8 arguments, program path first.
 // Fails with InvalidInput when an argument is not valid text.
 Result<std::vector<std::string>> command_line_arguments();

@@ -54,6 +54,26 @@ std::vector<std::string> env_names_with_prefix(std::string_view prefix) {
   return names;
 }
 
+std::vector<EnvVariable> env_variables() {
+  std::vector<EnvVariable> variables;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    const std::size_t equals = variable.find('=');
+    // getenv finds no entry without '='.
+    if (equals == std::string_view::npos) continue;
+    const std::string_view name = variable.substr(0, equals);
+    const std::string_view value = variable.substr(equals + 1);
+    if (!is_valid_utf8(name)) continue;
+    variables.push_back(
+        {std::string(name), is_valid_utf8(value) ? std::optional<std::string>(value) : std::nullopt});
+  }
+  return variables;
+}
+
+bool same_env_name(std::string_view a, std::string_view b) {
+  return a == b;
+}
+
 // The kernel keeps the arguments as the process was started with them, each
 // one ended by a NUL byte (so an empty argument is a lone NUL).
 Result<std::vector<std::string>> command_line_arguments() {

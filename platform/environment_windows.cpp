@@ -42,6 +42,31 @@ std::vector<std::string> env_names_with_prefix(std::string_view prefix) {
   return names;
 }
 
+std::vector<EnvVariable> env_variables() {
+  std::vector<EnvVariable> variables;
+  wchar_t* block = GetEnvironmentStringsW();
+  if (block == nullptr) return variables;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wstring_view(entry).size() + 1) {
+    const std::wstring_view variable = entry;
+    // Names of the hidden per-drive variables ("=C:=C:\dir") begin with '='.
+    const std::size_t equals = variable.find(L'=', 1);
+    if (equals == std::wstring_view::npos) continue;
+    std::optional<std::string> name = narrow(variable.substr(0, equals));
+    if (name) variables.push_back({std::move(*name), narrow(variable.substr(equals + 1))});
+  }
+  FreeEnvironmentStringsW(block);
+  return variables;
+}
+
+// The comparison that the system's own look-up of a variable makes.
+bool same_env_name(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  const std::wstring wide_a = widen(a);
+  const std::wstring wide_b = widen(b);
+  return CompareStringOrdinal(wide_a.data(), static_cast<int>(wide_a.size()), wide_b.data(),
+                              static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+}
+
 Result<std::vector<std::string>> command_line_arguments() {
   int count = 0;
   wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);

@@ -16,12 +16,10 @@
 namespace runner::testing_support {
 
 // An environment that holds these variables and no other.
-inline Environment environment_of(std::map<std::string, std::string> values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    auto it = values.find(std::string(name));
-    if (it == values.end()) return std::nullopt;
-    return it->second;
-  };
+inline Environment environment_of(const std::map<std::string, std::string>& values) {
+  std::vector<platform::EnvVariable> variables;
+  for (const auto& [name, value] : values) variables.push_back({name, value});
+  return Environment(std::move(variables));
 }
 
 // The message of the panic that `call` raises, or "(no panic)".

@@ -21,12 +21,6 @@ std::string needs_unstable_options(std::string_view name, std::string_view what)
          " is only accepted with -Z unstable-options on development builds of this runner";
 }
 
-// A true/false setting: set to anything but "0" means true.
-bool setting_is_on(const Environment& env, std::string_view name) {
-  const std::optional<std::string> value = env(name);
-  return value.has_value() && *value != "0";
-}
-
 ParseOutcome rejected(std::string message) {
   ParseOutcome outcome;
   outcome.kind = ParseOutcome::Kind::Rejected;
@@ -93,8 +87,8 @@ class OptionBuilder {
     options.force_in_process = matches_.present(ForceRunInProcess);
     options.name_filters = matches_.filters;
 
-    options.no_capture = matches_.present(NoCapture) || matches_.present(NocaptureAlias) ||
-                         setting_is_on(env_, setting::kNoCapture);
+    options.no_capture =
+        matches_.present(NoCapture) || matches_.present(NocaptureAlias) || env_.is_on(setting::kNoCapture);
     if (auto error = read_thread_count(options)) return error;
     if (auto error = read_color(options)) return error;
     if (auto error = read_format(options, quiet)) return error;
@@ -108,7 +102,7 @@ class OptionBuilder {
       if (!unstable_) return needs_unstable_options("shuffle", "flag");
       options.shuffle = true;
     } else if (unstable_) {
-      options.shuffle = setting_is_on(env_, setting::kShuffle);
+      options.shuffle = env_.is_on(setting::kShuffle);
     }
 
     if (const auto seed = matches_.value(ShuffleSeed)) {

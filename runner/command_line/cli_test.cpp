@@ -13,46 +13,29 @@ namespace runner {
 namespace {
 
 using Kind = ParseOutcome::Kind;
-using Settings = std::map<std::string, std::string, std::less<>>;
+using Settings = std::map<std::string, std::string>;
 
 const Settings kMarker = {{"ITEST_UNSTABLE", ""}};
 
-// Serves the given settings and remembers which names were asked for.
-class FakeEnvironment {
- public:
-  explicit FakeEnvironment(Settings values) : values_(std::move(values)) {}
-  Environment function() {
-    return [this](std::string_view name) -> std::optional<std::string> {
-      asked_.emplace_back(name);
-      auto found = values_.find(name);
-      if (found == values_.end()) return std::nullopt;
-      return found->second;
-    };
-  }
-  const std::vector<std::string>& asked() const { return asked_; }
-
- private:
-  Settings values_;
-  std::vector<std::string> asked_;
-};
+// The unstable marker, and settings whose values are refused wherever they are read.
+const Settings kBadSettings = {{"ITEST_UNSTABLE", ""},      {"ITEST_SHUFFLE_SEED", "seven"},
+                               {"ITEST_UNIT_TIME", "5"},    {"ITEST_INTEGRATION_TIME", "5"},
+                               {"ITEST_DOCTEST_TIME", "5"}, {"ITEST_TEST_THREADS", "0"}};
 
 struct Parsed {
   ParseOutcome outcome;
   std::string out;
   std::string err;
-  std::vector<std::string> asked;
 };
 
-Parsed parse(std::vector<std::string> args, Settings settings = {}) {
+Parsed parse(std::vector<std::string> args, const Settings& settings = {}) {
   args.insert(args.begin(), "new_alarm_intake");
-  FakeEnvironment env(std::move(settings));
   platform::StringStream out;
   platform::StringStream err;
   Parsed parsed;
-  parsed.outcome = parse_run_options(args, env.function(), out, err);
+  parsed.outcome = parse_run_options(args, testing_support::environment_of(settings), out, err);
   parsed.out = out.text();
   parsed.err = err.text();
-  parsed.asked = env.asked();
   return parsed;
 }
 
@@ -262,8 +245,7 @@ TEST(ParseRunOptions, HelpThatCannotBeWrittenIsRefused) {
     }
   } out;
   platform::StringStream err;
-  FakeEnvironment env({});
-  const ParseOutcome outcome = parse_run_options({"new_alarm_intake", "--help"}, env.function(), out, err);
+  const ParseOutcome outcome = parse_run_options({"new_alarm_intake", "--help"}, Environment(), out, err);
   EXPECT_EQ(outcome.kind, Kind::Rejected);
   EXPECT_EQ(outcome.message, "io error when writing the help: " +
                                  std::make_error_code(std::errc::no_space_on_device).message());
@@ -275,11 +257,11 @@ TEST(ParseRunOptions, HelpWinsOverEverythingButTheGrammar) {
                                                {"-qh"},
                                                {"-Z", "foo", "-h", "--fail-fast"},
                                                {"x", "-h"}}) {
-    const Parsed parsed = parse(args);
+    // No setting is read: not even one that would be refused.
+    const Parsed parsed = parse(args, kBadSettings);
     EXPECT_EQ(parsed.outcome.kind, Kind::HelpShown) << testing::PrintToString(args);
     EXPECT_EQ(parsed.out, help_text("new_alarm_intake"));
     EXPECT_EQ(parsed.err, "");
-    EXPECT_TRUE(parsed.asked.empty());
   }
 }
 
@@ -317,40 +299,31 @@ TEST(ParseRunOptions, ShuffleSettingsCountOnlyWithUnstableOptions) {
   EXPECT_TRUE(parse({"-Zunstable-options", "--shuffle"}, settings).outcome.options.shuffle);
 }
 
-TEST(ParseRunOptions, SettingsAreReadOnlyWhenTheyCanMatter) {
+// A setting is read only where the command line leaves it a say: a value it would refuse is
+// fatal there alone.
+TEST(ParseRunOptions, BadSettingsAreFatalOnlyWhenRead) {
   struct Case {
     std::vector<std::string> args;
-    std::vector<std::string> asked;
+    std::string panic;  // "" when the parse returns
   };
+  const std::string bad_seed = "the setting ITEST_SHUFFLE_SEED has the value `seven`; it should be a number";
+  const std::string bad_time =
+      "Duration variable ITEST_UNIT_TIME expected to have 2 numbers separated by comma, but got 5";
   const Case cases[] = {
-      {{}, {"ITEST_NOCAPTURE"}},
-      {{"--no-capture"}, {}},
-      {{"--nocapture", "--test-threads=2", "--list"}, {}},
-      {{"--report-time"}, {}},
-      {{"-Zunstable-options"}, {"ITEST_UNSTABLE", "ITEST_SHUFFLE", "ITEST_SHUFFLE_SEED", "ITEST_NOCAPTURE"}},
-      {{"-Zunstable-options", "--shuffle", "--shuffle-seed=3", "--nocapture"}, {"ITEST_UNSTABLE"}},
-      {{"-Zunstable-options", "--report-time", "--ensure-time", "--shuffle", "--shuffle-seed=3",
-        "--no-capture"},
-       {"ITEST_UNSTABLE", "ITEST_UNIT_TIME", "ITEST_INTEGRATION_TIME", "ITEST_DOCTEST_TIME"}},
+      {{}, ""},
+      {{"--nocapture", "--test-threads=2", "--list"}, ""},
+      {{"--report-time"}, ""},
+      {{"-Zunstable-options"}, bad_seed},
+      {{"-Zunstable-options", "--shuffle-seed", "1"}, ""},
+      {{"-Zunstable-options", "--shuffle", "--shuffle-seed=3", "--nocapture"}, ""},
+      {{"-Zunstable-options", "--report-time", "--shuffle-seed=3"}, bad_time},
+      {{"-Zunstable-options", "--ensure-time", "--shuffle-seed=3"}, bad_time},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(parse(c.args, kMarker).asked, c.asked) << testing::PrintToString(c.args);
+    EXPECT_EQ(panic_message_of([&] { parse(c.args, kBadSettings); }),
+              c.panic.empty() ? "(no panic)" : c.panic)
+        << testing::PrintToString(c.args);
   }
-}
-
-TEST(ParseRunOptions, BadSettingsAreFatalOnlyWhenRead) {
-  Settings bad = kMarker;
-  bad["ITEST_SHUFFLE_SEED"] = "seven";
-  bad["ITEST_UNIT_TIME"] = "5";
-  bad["ITEST_TEST_THREADS"] = "0";
-  EXPECT_EQ(parse({}, bad).outcome.kind, Kind::Accepted);
-  EXPECT_EQ(parse({"-Zunstable-options", "--shuffle-seed", "1"}, bad).outcome.kind, Kind::Accepted);
-  EXPECT_EQ(panic_message_of([&] { parse({"-Zunstable-options"}, bad); }),
-            "the setting ITEST_SHUFFLE_SEED has the value `seven`; it should be a number");
-  EXPECT_EQ(panic_message_of([&] {
-              parse({"-Zunstable-options", "--report-time"}, bad);
-            }),
-            "Duration variable ITEST_UNIT_TIME expected to have 2 numbers separated by comma, but got 5");
 }
 
 TEST(HelpText, MatchesTheExpectedFileByteForByte) {
@@ -358,10 +331,9 @@ TEST(HelpText, MatchesTheExpectedFileByteForByte) {
 }
 
 TEST(HelpText, NamesThePlaceholderProgramWithoutArguments) {
-  FakeEnvironment env({});
   platform::StringStream out;
   platform::StringStream err;
-  const ParseOutcome outcome = parse_run_options({}, env.function(), out, err);
+  const ParseOutcome outcome = parse_run_options({}, Environment(), out, err);
   EXPECT_EQ(outcome.kind, Kind::Accepted);
   EXPECT_TRUE(help_text("...").starts_with("Usage: ... [OPTIONS] [FILTERS...]\n\nOptions:\n"));
 }

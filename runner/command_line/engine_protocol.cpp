@@ -23,16 +23,17 @@ std::string create_named_file(const Environment& env, std::string_view setting) 
 
 }  // namespace
 
-EngineProtocolFiles::EngineProtocolFiles(Environment env)
-    : env_(std::move(env)), maker_(platform::current_process_id()) {
-  error_ = create_named_file(env_, kShardStatusFile);
-  if (error_.empty()) error_ = create_named_file(env_, kPrematureExitFile);
+EngineProtocolFiles::EngineProtocolFiles(const Environment& env) : maker_(platform::current_process_id()) {
+  error_ = create_named_file(env, kShardStatusFile);
+  if (error_.empty()) error_ = create_named_file(env, kPrematureExitFile);
+  // Removed where it was made, wherever the tests have moved the working folder to since.
+  if (const std::optional<std::string> path = env(kPrematureExitFile); path && !path->empty())
+    premature_exit_file_ = platform::absolute_path(*path);
 }
 
 EngineProtocolFiles::~EngineProtocolFiles() {
-  if (maker_ != platform::current_process_id()) return;
-  const std::optional<std::string> path = env_(kPrematureExitFile);
-  if (path && !path->empty() && platform::is_regular_file(*path)) platform::remove_tree(*path);
+  if (maker_ != platform::current_process_id() || premature_exit_file_.empty()) return;
+  if (platform::is_regular_file(premature_exit_file_)) platform::remove_tree(premature_exit_file_);
 }
 
 std::string apply_engine_settings(const Environment& env, RunOptions& options) {

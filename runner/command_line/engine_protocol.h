@@ -30,7 +30,7 @@ namespace runner {
 // expects of a premature exit.
 class EngineProtocolFiles {
  public:
-  explicit EngineProtocolFiles(Environment env);
+  explicit EngineProtocolFiles(const Environment& env);
   ~EngineProtocolFiles();
   EngineProtocolFiles(const EngineProtocolFiles&) = delete;
   EngineProtocolFiles& operator=(const EngineProtocolFiles&) = delete;
@@ -39,7 +39,7 @@ class EngineProtocolFiles {
   const std::string& error() const { return error_; }
 
  private:
-  Environment env_;
+  std::string premature_exit_file_;  // absolute; "" when the engine names none
   std::string error_;
   std::uint64_t maker_;
 };

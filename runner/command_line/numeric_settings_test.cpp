@@ -12,13 +12,10 @@ namespace runner {
 namespace {
 
 Environment with(std::string_view name, std::string value) {
-  return [name, value](std::string_view asked) -> std::optional<std::string> {
-    if (asked == name) return value;
-    return std::nullopt;
-  };
+  return testing_support::environment_of({{std::string(name), std::move(value)}});
 }
 
-const Environment kEmpty = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+const Environment kEmpty;
 
 using testing_support::panic_message_of;
 

@@ -36,14 +36,6 @@ ThreadIdentity& identity() {
 
 }  // namespace
 
-bool backtraces_enabled() {
-  static const bool enabled = [] {
-    const auto value = process_environment()(setting::kBacktrace);
-    return value.has_value() && *value != "0";
-  }();
-  return enabled;
-}
-
 std::string current_exception_type_name() {
 #if defined(__GNUG__)
   if (const std::type_info* type = abi::__cxa_current_exception_type())
@@ -110,7 +102,7 @@ std::string panic_report(const PanicPayload& payload) {
   report += ":\n";
   report += payload.is_text ? payload.text : "non-text panic payload";
   report += "\n";
-  if (backtraces_enabled()) {
+  if (process_wide_settings().backtraces) {
     if (payload.backtrace.empty()) {
       report += "note: no backtrace is available for this panic\n";
     } else {
@@ -144,7 +136,7 @@ Panic::Panic(std::string message, SourceLocation location)
 
 Panic::Panic(std::string message, SourceLocation location, WithoutContext)
     : message_(std::move(message)), location_(location) {
-  if (runner::backtraces_enabled()) backtrace_ = platform::capture_backtrace();
+  if (runner::process_wide_settings().backtraces) backtrace_ = platform::capture_backtrace();
 }
 
 void panic(std::string message, SourceLocation location) {

@@ -27,9 +27,6 @@ struct PanicPayload {
 // A payload for a test function's returned failure message.
 PanicPayload text_payload(std::string text);
 
-// Backtraces are turned on by the backtrace setting (any value but "0").
-bool backtraces_enabled();
-
 // The demangled type of the exception being handled; call inside a catch block.
 std::string current_exception_type_name();
 

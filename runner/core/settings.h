@@ -1,22 +1,50 @@
-// The runner's environment settings: their names and how they are looked up.
+// The runner's environment settings: their names and the one reading of them.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/environment.h"
 
 namespace runner {
 
-// Looks a variable up; nothing when it is unset or its value is not valid text.
-using Environment = std::function<std::optional<std::string>(std::string_view name)>;
+// The environment as the program found it at start, read once: every stage looks its settings
+// up here, never in the process's own environment, which the program changes for the processes
+// it starts (absolute paths, the guardian's mark) and which a child of an isolated run clears
+// of its hidden settings. A setting added to the names below needs nothing here.
+class Environment {
+ public:
+  Environment() = default;
+  explicit Environment(std::vector<platform::EnvVariable> variables) : variables_(std::move(variables)) {}
 
-// The process's own environment.
+  // The value of the first variable of that name; nothing when it is unset or its value is not
+  // valid text.
+  std::optional<std::string> operator()(std::string_view name) const;
+  // A true/false setting: set to anything but "0" means true.
+  bool is_on(std::string_view name) const;
+  // The names that start with `prefix`, in environment order.
+  std::vector<std::string> names_starting_with(std::string_view prefix) const;
+
+ private:
+  std::vector<platform::EnvVariable> variables_;
+};
+
+// Reads the process's environment; at start, before any other thread runs.
 Environment process_environment();
 
-// Whether the JSON listing shows the kind of each test: any value of the
-// setting but "0". Read once.
-bool listing_shows_test_kind();
+// The settings that code anywhere asks for rather than being handed: a panic, raised on any
+// thread, takes a backtrace or not; the JSON listing shows each test's kind or not. Both are on
+// for any value of their setting but "0".
+struct ProcessWideSettings {
+  bool backtraces = false;
+  bool listing_shows_test_kind = false;
+};
+
+// Takes them from the snapshot; at start, before the runner starts a thread. Until then none is on.
+void set_process_wide_settings(const Environment& env);
+const ProcessWideSettings& process_wide_settings();
 
 // Every setting of the runner shares one prefix so that they are easy to find
 // and to clear.

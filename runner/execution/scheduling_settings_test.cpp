@@ -1,4 +1,5 @@
 #include "runner/execution/scheduling_settings.h"
+#include "runner/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,7 @@
 namespace runner {
 namespace {
 
-Environment with(std::map<std::string, std::string> values) {
-  return [values](std::string_view name) -> std::optional<std::string> {
-    const auto found = values.find(std::string(name));
-    if (found == values.end()) return std::nullopt;
-    return found->second;
-  };
-}
+constexpr auto with = testing_support::environment_of;
 
 TEST(SchedulingSettings, ReadsGroupCapsAndTheFailureCap) {
   const auto read = read_scheduling_settings(

@@ -294,6 +294,13 @@ Ending run_program(const Environment& env, std::span<const TestDescriptor* const
   }
 }
 
+// The snapshot of the environment, and the settings that code anywhere reads taken from it.
+Environment read_settings() {
+  Environment env = process_environment();
+  set_process_wide_settings(env);
+  return env;
+}
+
 }  // namespace
 
 int run_tests(std::span<const TestDescriptor* const> tests) {
@@ -301,8 +308,8 @@ int run_tests(std::span<const TestDescriptor* const> tests) {
   (void)current_thread_id();
   platform::ignore_broken_pipe_signal();
   platform::adopt_orphaned_descendants();
-  // The one look-up of the environment, handed down to every stage that reads a setting.
-  const Environment env = process_environment();
+  // The one reading of the environment, handed down to every stage that reads a setting.
+  Environment env = read_settings();
   std::optional<IsolatedChildRequest> child = take_isolated_child_request(env);
   if (child && !child->set_up_by_parent)
     return end_program(Ending::failure(request_not_from_parent_message()));
@@ -315,6 +322,8 @@ int run_tests(std::span<const TestDescriptor* const> tests) {
   if (!child) {
     platform::start_guardian();
     child = start_isolation_server(tests, env);
+    // A child forked by the server has the environment that its parent gave it.
+    if (child) env = read_settings();
   }
   CapturedStreams streams;
   return end_program(run_program(env, tests, child, streams));

@@ -115,12 +115,7 @@ Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& t
                  RecordingReport& report, std::map<std::string, std::string> env = {},
                  std::optional<TestTimeout> time_limit = std::nullopt) {
   platform::StringStream out;
-  RunContext context{[env](std::string_view name) -> std::optional<std::string> {
-                       auto it = env.find(std::string(name));
-                       if (it == env.end()) return std::nullopt;
-                       return it->second;
-                     },
-                     out, clock, 4, false};
+  RunContext context{testing_support::environment_of(env), out, clock, 4, false};
   context.report_override = &report;
   context.recovery.timeout = std::move(time_limit);
   RunVerdict verdict = execute_run(options, tests, context);
@@ -268,8 +263,11 @@ TEST(TestsDisabled, EveryPlainTestIsReportedIgnoredAndNothingRuns) {
 TEST(DefaultThreadCount, TakesTheSettingOrTheProcessorCount) {
   platform::StringStream out;
   SteadyRunClock clock;
-  const auto count = [&](std::optional<std::string> setting, unsigned processors) {
-    RunContext context{[setting](std::string_view) { return setting; }, out, clock, processors, false};
+  const auto count = [&](std::optional<std::string> value, unsigned processors) {
+    const Environment env =
+        value ? testing_support::environment_of({{std::string(setting::kTestThreads), *value}})
+              : Environment();
+    RunContext context{env, out, clock, processors, false};
     return default_thread_count(context);
   };
   EXPECT_EQ(count(std::nullopt, 4), 4u);

@@ -21,7 +21,7 @@ std::string joined_command_line() {
 // Every runner setting in force, one NAME=VALUE a line.
 std::string settings_in_force(const Environment& env) {
   std::string text;
-  for (const std::string& name : platform::env_names_with_prefix("ITEST_")) {
+  for (const std::string& name : env.names_starting_with("ITEST_")) {
     if (auto value = env(name)) text += name + "=" + *value + "\n";
   }
   return text;

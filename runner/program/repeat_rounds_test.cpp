@@ -1,4 +1,5 @@
 #include "runner/program/repeat_rounds.h"
+#include "runner/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +12,8 @@ namespace runner {
 namespace {
 
 Environment with_repeat(std::optional<std::string> value) {
-  return [value](std::string_view name) -> std::optional<std::string> {
-    return name == setting::kRepeat ? value : std::nullopt;
-  };
+  if (!value) return {};
+  return testing_support::environment_of({{std::string(setting::kRepeat), *value}});
 }
 
 TEST(RepeatSetting, ReadsRoundsAndUntilFailAndRefusesTheRest) {

@@ -91,7 +91,7 @@ IoError JsonFormatter::test_listed(const TestDescriptor& test, std::string_view 
       .count("start_col", test.start_col)
       .count("end_line", test.end_line)
       .count("end_col", test.end_col);
-  if (listing_shows_test_kind()) {
+  if (process_wide_settings().listing_shows_test_kind) {
     line.word("test_kind", test_kind_word(test.kind));
     // A test's own settings, for discovery (CTest's TIMEOUT); absent when it has none.
     if (test.timeout_seconds) line.real("timeout", *test.timeout_seconds);
