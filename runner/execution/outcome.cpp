@@ -97,8 +97,7 @@ TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test
   if (attempt.recorded_outcome) {
     return {index, test, std::move(*attempt.recorded_outcome), attempt.recorded_exec_time, std::move(output)};
   }
-  return {index, test, TestOutcome::failed_with_message(ending_message(process)), attempt.elapsed,
-          std::move(output)};
+  return {index, test, TestOutcome::crashed(ending_message(process)), attempt.elapsed, std::move(output)};
 }
 
 TestOutcome judge_not_run(const TestDescriptor& test) {
@@ -109,9 +108,28 @@ TestOutcome judge_left_at_time_limit(std::string message) {
   return TestOutcome::timed_out(std::move(message));
 }
 
+TestOutcome judge_cut_short(const RunCutShort& cut) {
+  std::string detail(cut.detail);
+  switch (cut.cause) {
+    case RunCutShort::Cause::OutputError: break;
+    case RunCutShort::Cause::Interrupted:
+      return TestOutcome::failed_with_message("interrupted by " + std::move(detail));
+    case RunCutShort::Cause::EndedByThisTest:
+      return TestOutcome::crashed("the process ended during this test: " + std::move(detail));
+    case RunCutShort::Cause::EndedElsewhere:
+      return TestOutcome::failed_with_message("the process ended: " + std::move(detail));
+  }
+  return TestOutcome::failed_with_message(std::move(detail));
+}
+
+TestOutcome judge_after_reruns(TestOutcome last_attempt, std::shared_ptr<const RerunHistory> history) {
+  if (last_attempt.kind == TestOutcome::Kind::Ok) return TestOutcome::flaky(std::move(history));
+  last_attempt.reruns = std::move(history);
+  return last_attempt;
+}
+
 void judge_worker_failure_after_completion(TestOutcome& outcome) {
-  if (outcome.kind == TestOutcome::Kind::Ok)
-    outcome = TestOutcome::failed_with_message("panicked after reporting success");
+  if (outcome.passed()) outcome = TestOutcome::failed_with_message("panicked after reporting success");
 }
 
 }  // namespace runner

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "runner/core/attempt_runner.h"
+#include "runner/core/cut_short.h"
 #include "runner/core/events.h"
 #include "runner/core/panic.h"
 #include "runner/core/report_thresholds.h"
@@ -44,6 +46,13 @@ TestOutcome judge_not_run(const TestDescriptor& test);
 
 // A test in this process still running at its time limit, left behind with the message.
 TestOutcome judge_left_at_time_limit(std::string message);
+
+// A test still running when its run was cut short.
+TestOutcome judge_cut_short(const RunCutShort& cut);
+
+// A test run more than once, from its last attempt and the failures before it: a pass on a
+// rerun is flaky; any other ending stands, with the history.
+TestOutcome judge_after_reruns(TestOutcome last_attempt, std::shared_ptr<const RerunHistory> history);
 
 // A test whose worker failed after it had sent the completion: a pass becomes a failure.
 void judge_worker_failure_after_completion(TestOutcome& outcome);

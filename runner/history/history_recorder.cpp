@@ -7,9 +7,11 @@ namespace {
 
 std::string_view outcome_name(TestOutcome::Kind kind) {
   switch (kind) {
-    case TestOutcome::Kind::Ok: return kPassed;
+    case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky: return kPassed;
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: return kFailed;
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::Crashed: return kFailed;
     case TestOutcome::Kind::TimedOut: return kTimedOut;
     case TestOutcome::Kind::OverCriticalTime: return kOverTime;
     case TestOutcome::Kind::Ignored: return kIgnored;

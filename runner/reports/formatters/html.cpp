@@ -70,7 +70,7 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   record.exec_time = exec_time;
   if (outcome.has_failure_message()) record.message = outcome.message;
   if (outcome.kind == TestOutcome::Kind::Ignored) record.message = outcome.message;
-  if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = output_budget_.keep(captured);
+  if (show_output_ || !outcome.passed()) record.output = output_budget_.keep(captured);
   if (outcome.reruns) {
     record.attempts = outcome.reruns->attempts;
     for (const FailedAttempt& attempt : outcome.reruns->earlier_failures)

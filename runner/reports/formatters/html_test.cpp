@@ -88,9 +88,8 @@ TEST(HtmlReport, ReportsRerunsTimeoutsBenchmarksReasonsAndOwnProcesses) {
   alone.isolated = true;
   const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
     const RunSummary before;
-    TestOutcome passed = TestOutcome::ok();
-    passed.reruns = std::make_shared<RerunHistory>(
-        RerunHistory{2, {FailedAttempt{TestOutcome::Kind::FailedWithMessage, "boom", "first try\n"}}});
+    const TestOutcome passed = TestOutcome::flaky(std::make_shared<RerunHistory>(
+        RerunHistory{2, {FailedAttempt{TestOutcome::Kind::FailedWithMessage, "boom", "first try\n"}}}));
     (void)report.test_started(flaky);
     (void)report.test_finished(flaky, passed, std::nullopt, "", before);
     (void)report.test_started(bench);

@@ -34,6 +34,7 @@ std::string failure_element(const TestOutcome& outcome, std::string_view capture
   switch (outcome.kind) {
     case TestOutcome::Kind::FailedWithMessage:
     case TestOutcome::Kind::TimedOut:
+    case TestOutcome::Kind::Crashed:
       message = first_line(outcome.message);
       text = outcome.message;
       if (!report.empty()) text += "\n\n" + without_final_line_feed(report);
@@ -122,6 +123,7 @@ std::string JunitFileFormatter::test_case(const StoredResult& result) const {
   std::string body;
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky:
     case TestOutcome::Kind::Measured:
       if (result.outcome.reruns) {
         for (const FailedAttempt& failure : result.outcome.reruns->earlier_failures) {
@@ -135,6 +137,7 @@ std::string JunitFileFormatter::test_case(const StoredResult& result) const {
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
     case TestOutcome::Kind::TimedOut:
+    case TestOutcome::Kind::Crashed:
     case TestOutcome::Kind::OverCriticalTime:
       body = failure_element(result.outcome, result.captured);
       if (!result.captured.empty()) body += "<system-out>" + cdata_text(result.captured) + "</system-out>";
