@@ -29,6 +29,13 @@ struct BenchMeasurement {
 
 struct RerunHistory;
 
+// When a test ran, as the run measured it: its start from the run's start, and its time from its
+// start to its result.
+struct TestTiming {
+  Duration start{0};
+  Duration duration{0};
+};
+
 // A test's verdict. Its kinds:
 //   Ok                 passed at its first attempt
 //   Flaky              passed after failed attempts; `reruns` holds them
@@ -56,6 +63,8 @@ struct TestOutcome {
   BenchMeasurement measurement;  // Measured only
   // Only for a test that was run more than once.
   std::shared_ptr<const RerunHistory> reruns;
+  // Given by the run to every test that ran; a test that never ran has none.
+  std::optional<TestTiming> timing;
 
   static TestOutcome ok() { return of(Kind::Ok); }
   static TestOutcome failed() { return of(Kind::Failed); }

@@ -66,38 +66,26 @@ std::string local_timestamp_now() {
 
 JunitFileSources system_junit_file_sources() {
   return {
-      [] {
-        return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-      },
       local_timestamp_now,
       platform::host_name,
   };
 }
 
 IoError JunitFileFormatter::run_started(std::uint64_t, std::optional<std::uint64_t>) {
-  run_start_ = sources_.monotonic_now();
   timestamp_ = sources_.local_timestamp();
   host_name_ = sources_.host_name();
   return out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-IoError JunitFileFormatter::test_started(const TestDescriptor& test) {
-  started_.insert_or_assign(std::string(test.name), sources_.monotonic_now());
-  return {};
-}
-
 IoError JunitFileFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                           std::optional<Duration> exec_time, std::string_view captured,
                                           const RunSummary&) {
-  // Ignored by its registration: never run, so it has no duration.
-  const bool never_ran = outcome.kind == TestOutcome::Kind::Ignored && test.ignore;
   Duration duration = Duration::zero();
   if (exec_time) {
     duration = *exec_time;
-  } else if (const auto start = started_.find(test.name); start != started_.end() && !never_ran) {
-    duration = sources_.monotonic_now() - start->second;
+  } else if (outcome.timing) {
+    duration = outcome.timing->duration;
   }
-  started_.erase(std::string(test.name));
   results_.push_back({test, outcome, duration, std::string(captured)});
   return {};
 }
@@ -108,13 +96,24 @@ IoError JunitFileFormatter::run_finished(const RunSummary& summary) {
                          "\" id=\"0\" errors=\"0\" failures=\"" + std::to_string(summary.failed) +
                          "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
                          std::to_string(summary.ignored) + "\" time=\"" +
-                         millisecond_seconds(sources_.monotonic_now() - run_start_) + "\"";
+                         millisecond_seconds(suite_duration(summary)) + "\"";
   if (!timestamp_.empty()) document += " timestamp=\"" + xml_attribute_text(timestamp_) + "\"";
   if (!host_name_.empty()) document += " hostname=\"" + xml_attribute_text(host_name_) + "\"";
   document += ">";
   for (const StoredResult& result : std::exchange(results_, {})) document += test_case(result);
   document += "<system-out/><system-err/></testsuite></testsuites>\n";
   return out_.write(document);
+}
+
+Duration JunitFileFormatter::suite_duration(const RunSummary& summary) const {
+  if (summary.suite_time) return *summary.suite_time;
+  // A run cut short before it measured itself: up to the last result it gave.
+  Duration last_end = Duration::zero();
+  for (const StoredResult& result : results_) {
+    if (const auto& timing = result.outcome.timing)
+      last_end = std::max(last_end, timing->start + timing->duration);
+  }
+  return last_end;
 }
 
 std::string JunitFileFormatter::test_case(const StoredResult& result) const {
