@@ -31,14 +31,7 @@ std::string message_line(TestOutcome::Kind kind, std::string_view message, std::
 
 IoError HistoryRecorder::run_started(std::uint64_t test_count,
                                      std::optional<std::uint64_t> /*shuffle_seed*/) {
-  started_.assign(test_count, {});
   attempts_.reserve(test_count);
-  return {};
-}
-
-IoError HistoryRecorder::test_started(std::size_t index, const TestDescriptor& /*test*/,
-                                      const RunSummary& /*summary*/) {
-  if (index < started_.size()) started_[index] = std::chrono::steady_clock::now();
   return {};
 }
 
@@ -54,9 +47,8 @@ IoError HistoryRecorder::test_finished(const TestCompletion& completion, const R
     attempt = outcome.reruns->attempts;
   }
   std::optional<Duration> duration = completion.exec_time;
-  if (!duration && outcome.kind != TestOutcome::Kind::Ignored && completion.index < started_.size()) {
-    duration =
-        std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - started_[completion.index]);
+  if (!duration && outcome.kind != TestOutcome::Kind::Ignored && outcome.timing) {
+    duration = outcome.timing->duration;
   }
   AttemptRecord record{name,
                        attempt,
