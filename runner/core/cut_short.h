@@ -16,6 +16,7 @@ struct RunCutShort {
     Interrupted,      // by `detail` ("SIGINT", "Ctrl-C")
     EndedByThisTest,  // the process is dying of `detail` ("signal 11 (SIGSEGV)") on this test's thread
     EndedElsewhere,   // the process is dying of `detail`, which no running test caused
+    TimeLimitOf,      // the test `detail`, in this process, reached its time limit
   };
   Cause cause = Cause::OutputError;
   std::string_view detail;

@@ -74,6 +74,13 @@ TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
   return TestOutcome::ok();
 }
 
+TestOutcome judge_benchmark(const TestEnding& ending, BenchMeasurement measurement) {
+  // The panic expectation plays no part in benchmark mode; a skip does, as it does for a test.
+  if (ending.skip_reason) return TestOutcome::ignored(*ending.skip_reason);
+  if (!ending.returned_success) return TestOutcome::failed();
+  return TestOutcome::measured(std::move(measurement));
+}
+
 TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test, ChildAttempt attempt) {
   platform::RunResult& process = attempt.process;
   std::string output = attempt.output_forwarded ? std::string() : process.stdout_bytes;
@@ -118,6 +125,9 @@ TestOutcome judge_cut_short(const RunCutShort& cut) {
       return TestOutcome::crashed("the process ended during this test: " + std::move(detail));
     case RunCutShort::Cause::EndedElsewhere:
       return TestOutcome::failed_with_message("the process ended: " + std::move(detail));
+    case RunCutShort::Cause::TimeLimitOf:
+      return TestOutcome::failed_with_message("not finished: the run stopped when `" + std::move(detail) +
+                                              "` reached its time limit");
   }
   return TestOutcome::failed_with_message(std::move(detail));
 }

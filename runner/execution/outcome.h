@@ -37,6 +37,9 @@ TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
                           const std::optional<ReportThresholds>& report_thresholds,
                           std::optional<Duration> exec_time);
 
+// A benchmark measured in benchmark mode, from how its body ended and what its timer measured.
+TestOutcome judge_benchmark(const TestEnding& ending, BenchMeasurement measurement);
+
 // The completion of an attempt in a child process, from what happened to the child.
 TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test, ChildAttempt attempt);
 

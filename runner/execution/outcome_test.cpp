@@ -121,12 +121,34 @@ TEST(JudgingStep, TestsStillRunningWhenTheRunIsCutShortFailAndTheOneThatEndedItC
       {{Cause::EndedElsewhere, "std::terminate, on a thread that runs no test"},
        Kind::FailedWithMessage,
        "the process ended: std::terminate, on a thread that runs no test"},
+      {{Cause::TimeLimitOf, "slow"},
+       Kind::FailedWithMessage,
+       "not finished: the run stopped when `slow` reached its time limit"},
   };
   for (const auto& c : cases) {
     const TestOutcome outcome = judge_cut_short(c.cut);
     EXPECT_EQ(outcome.kind, c.kind);
     EXPECT_EQ(outcome.message, c.message);
     EXPECT_TRUE(outcome.has_failure_message());
+  }
+}
+
+TEST(JudgingStep, ABenchmarkIsMeasuredOnlyWhenItsBodySucceeded) {
+  BenchMeasurement measurement;
+  measurement.mb_per_s = 7;
+  const struct {
+    TestEnding ending;
+    Kind kind;
+    std::string message;
+  } cases[] = {{TestEnding::success(), Kind::Measured, ""},
+               {TestEnding::panicked(text_payload("boom")), Kind::Failed, ""},
+               // A skip is no failure, though the body did not return success.
+               {TestEnding::skipped("no device"), Kind::Ignored, "no device"}};
+  for (const auto& c : cases) {
+    const TestOutcome outcome = judge_benchmark(c.ending, measurement);
+    EXPECT_EQ(outcome.kind, c.kind);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(outcome.measurement.mb_per_s, c.kind == Kind::Measured ? 7u : 0u);
   }
 }
 

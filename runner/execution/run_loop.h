@@ -225,8 +225,7 @@ class RunLoop {
   // finished, with what it printed so far, its children are ended, and it is left behind.
   IoError end_unfinished_tests(std::span<const TestDescriptor> tests, RunningWorkers& running,
                                const TestDescriptor& timed_out) {
-    const TestOutcome outcome = TestOutcome::failed_with_message(
-        "not finished: the run stopped when `" + std::string(timed_out.name) + "` reached its time limit");
+    const TestOutcome outcome = judge_cut_short({RunCutShort::Cause::TimeLimitOf, timed_out.name});
     while (!running.empty()) {
       const std::size_t index = running.begin()->first;
       std::optional<WorkerHandle> worker = take_worker(running, index);
