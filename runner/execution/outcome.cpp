@@ -116,20 +116,24 @@ TestOutcome judge_left_at_time_limit(std::string message) {
 }
 
 TestOutcome judge_cut_short(const RunCutShort& cut) {
-  std::string detail(cut.detail);
+  // The message in one allocation: a crash handler may be the caller.
+  const auto message = [&](std::string_view before, std::string_view after = {}) -> std::string {
+    std::string text;
+    text.reserve(before.size() + cut.detail.size() + after.size());
+    text.append(before).append(cut.detail).append(after);
+    return text;
+  };
+  using Cause = RunCutShort::Cause;
   switch (cut.cause) {
-    case RunCutShort::Cause::OutputError: break;
-    case RunCutShort::Cause::Interrupted:
-      return TestOutcome::failed_with_message("interrupted by " + std::move(detail));
-    case RunCutShort::Cause::EndedByThisTest:
-      return TestOutcome::crashed("the process ended during this test: " + std::move(detail));
-    case RunCutShort::Cause::EndedElsewhere:
-      return TestOutcome::failed_with_message("the process ended: " + std::move(detail));
-    case RunCutShort::Cause::TimeLimitOf:
-      return TestOutcome::failed_with_message("not finished: the run stopped when `" + std::move(detail) +
-                                              "` reached its time limit");
+    case Cause::OutputError: break;
+    case Cause::Interrupted: return TestOutcome::failed_with_message(message("interrupted by "));
+    case Cause::EndedByThisTest: return TestOutcome::crashed(message("the process ended during this test: "));
+    case Cause::EndedElsewhere: return TestOutcome::failed_with_message(message("the process ended: "));
+    case Cause::TimeLimitOf:
+      return TestOutcome::failed_with_message(
+          message("not finished: the run stopped when `", "` reached its time limit"));
   }
-  return TestOutcome::failed_with_message(std::move(detail));
+  return TestOutcome::failed_with_message(message({}));
 }
 
 TestOutcome judge_after_reruns(TestOutcome last_attempt, std::shared_ptr<const RerunHistory> history) {
