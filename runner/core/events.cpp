@@ -5,6 +5,7 @@ namespace runner {
 void RunSummary::record(const TestDescriptor& test, const TestOutcome& outcome, std::string output) {
   switch (outcome.kind) {
     case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky:
       ++passed;
       if (keep_successes) successes.push_back({test, std::move(output)});
       break;
@@ -13,6 +14,7 @@ void RunSummary::record(const TestDescriptor& test, const TestOutcome& outcome, 
       failures.push_back({test, std::move(output)});
       break;
     case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::Crashed:
     case TestOutcome::Kind::TimedOut:
       ++failed;
       // The note follows the captured bytes directly, without line breaks.

@@ -29,10 +29,19 @@ struct BenchMeasurement {
 
 struct RerunHistory;
 
+// When a test ran, as the run measured it: its start from the run's start, and its time from its
+// start to its result.
+struct TestTiming {
+  Duration start{0};
+  Duration duration{0};
+};
+
 // A test's verdict. Its kinds:
-//   Ok                 passed (after reruns: flaky, see `reruns`)
+//   Ok                 passed at its first attempt
+//   Flaky              passed after failed attempts; `reruns` holds them
 //   Failed             panicked; its report is in the test's output
-//   FailedWithMessage  failed as `message` says (a crashed or exited child, an unmet expectation)
+//   FailedWithMessage  failed as `message` says (an unmet expectation, a child that could not start)
+//   Crashed            its process ended before it reported a result; `message` says how
 //   TimedOut           ended at its time limit; `message` says which
 //   Ignored            not run, or skipped itself; `message` is the reason, when there is one
 //   OverCriticalTime   passed, but took longer than the critical time --ensure-time allows
@@ -45,13 +54,17 @@ struct TestOutcome {
     Ignored,
     OverCriticalTime,
     Measured,
-    TimedOut
+    TimedOut,
+    Crashed,
+    Flaky
   };
   Kind kind = Kind::Ok;
   std::string message;
   BenchMeasurement measurement;  // Measured only
   // Only for a test that was run more than once.
   std::shared_ptr<const RerunHistory> reruns;
+  // Given by the run to every test that ran; a test that never ran has none.
+  std::optional<TestTiming> timing;
 
   static TestOutcome ok() { return of(Kind::Ok); }
   static TestOutcome failed() { return of(Kind::Failed); }
@@ -59,6 +72,12 @@ struct TestOutcome {
     return of(Kind::FailedWithMessage, std::move(text));
   }
   static TestOutcome timed_out(std::string text) { return of(Kind::TimedOut, std::move(text)); }
+  static TestOutcome crashed(std::string text) { return of(Kind::Crashed, std::move(text)); }
+  static TestOutcome flaky(std::shared_ptr<const RerunHistory> history) {
+    TestOutcome outcome = of(Kind::Flaky);
+    outcome.reruns = std::move(history);
+    return outcome;
+  }
   static TestOutcome ignored(std::string reason = {}) { return of(Kind::Ignored, std::move(reason)); }
   static TestOutcome over_critical_time() { return of(Kind::OverCriticalTime); }
   static TestOutcome measured(BenchMeasurement m) {
@@ -69,10 +88,15 @@ struct TestOutcome {
 
   bool is_failure() const {
     return kind == Kind::Failed || kind == Kind::FailedWithMessage || kind == Kind::TimedOut ||
-           kind == Kind::OverCriticalTime;
+           kind == Kind::OverCriticalTime || kind == Kind::Crashed;
   }
   // The failures whose message tells what went wrong.
-  bool has_failure_message() const { return kind == Kind::FailedWithMessage || kind == Kind::TimedOut; }
+  bool has_failure_message() const { return has_failure_message(kind); }
+  static bool has_failure_message(Kind kind) {
+    return kind == Kind::FailedWithMessage || kind == Kind::TimedOut || kind == Kind::Crashed;
+  }
+  // Ok and Flaky: the test passed.
+  bool passed() const { return kind == Kind::Ok || kind == Kind::Flaky; }
 
  private:
   static TestOutcome of(Kind kind, std::string message = {}) {
@@ -86,7 +110,7 @@ struct TestOutcome {
 // A failed attempt of a test that was run again, with what it printed.
 struct FailedAttempt {
   TestOutcome::Kind kind = TestOutcome::Kind::Failed;
-  std::string message;  // FailedWithMessage and TimedOut only
+  std::string message;  // the kinds with a failure message only
   std::string output;
 };
 

@@ -24,20 +24,13 @@ TestCompletion run_benchmark(const RunOptions& options, std::size_t index, const
     CaptureScope scope(buffer.get());
     ending = call_catching([&] { return test.run.call_benchmark(timer); });
   }
-  // The panic expectation plays no part in benchmark mode; a skip does, as it does for a test.
-  TestOutcome outcome = TestOutcome::failed();
-  if (ending.skip_reason) {
-    outcome = TestOutcome::ignored(*ending.skip_reason);
-  } else if (ending.returned_success) {
-    BenchMeasurement measurement;
-    if (timer.summary) {
-      measurement.summary = *timer.summary;
-      measurement.mb_per_s = mb_per_s(timer.bytes, timer.summary->median);
-      measurement.samples = std::move(timer.samples);
-    }
-    outcome = TestOutcome::measured(measurement);
+  BenchMeasurement measurement;
+  if (timer.summary) {
+    measurement.summary = *timer.summary;
+    measurement.mb_per_s = mb_per_s(timer.bytes, timer.summary->median);
+    measurement.samples = std::move(timer.samples);
   }
-  return TestCompletion{index, test, std::move(outcome), std::nullopt,
+  return TestCompletion{index, test, judge_benchmark(ending, std::move(measurement)), std::nullopt,
                         buffer ? buffer->copy() : std::string()};
 }
 

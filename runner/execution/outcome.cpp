@@ -74,6 +74,13 @@ TestOutcome judge_outcome(const TestDescriptor& test, const TestEnding& ending,
   return TestOutcome::ok();
 }
 
+TestOutcome judge_benchmark(const TestEnding& ending, BenchMeasurement measurement) {
+  // The panic expectation plays no part in benchmark mode; a skip does, as it does for a test.
+  if (ending.skip_reason) return TestOutcome::ignored(*ending.skip_reason);
+  if (!ending.returned_success) return TestOutcome::failed();
+  return TestOutcome::measured(std::move(measurement));
+}
+
 TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test, ChildAttempt attempt) {
   platform::RunResult& process = attempt.process;
   std::string output = attempt.output_forwarded ? std::string() : process.stdout_bytes;
@@ -97,8 +104,7 @@ TestCompletion judge_child_attempt(std::size_t index, const TestDescriptor& test
   if (attempt.recorded_outcome) {
     return {index, test, std::move(*attempt.recorded_outcome), attempt.recorded_exec_time, std::move(output)};
   }
-  return {index, test, TestOutcome::failed_with_message(ending_message(process)), attempt.elapsed,
-          std::move(output)};
+  return {index, test, TestOutcome::crashed(ending_message(process)), attempt.elapsed, std::move(output)};
 }
 
 TestOutcome judge_not_run(const TestDescriptor& test) {
@@ -109,9 +115,35 @@ TestOutcome judge_left_at_time_limit(std::string message) {
   return TestOutcome::timed_out(std::move(message));
 }
 
+TestOutcome judge_cut_short(const RunCutShort& cut) {
+  // The message in one allocation: a crash handler may be the caller.
+  const auto message = [&](std::string_view before, std::string_view after = {}) -> std::string {
+    std::string text;
+    text.reserve(before.size() + cut.detail.size() + after.size());
+    text.append(before).append(cut.detail).append(after);
+    return text;
+  };
+  using Cause = RunCutShort::Cause;
+  switch (cut.cause) {
+    case Cause::OutputError: break;
+    case Cause::Interrupted: return TestOutcome::failed_with_message(message("interrupted by "));
+    case Cause::EndedByThisTest: return TestOutcome::crashed(message("the process ended during this test: "));
+    case Cause::EndedElsewhere: return TestOutcome::failed_with_message(message("the process ended: "));
+    case Cause::TimeLimitOf:
+      return TestOutcome::failed_with_message(
+          message("not finished: the run stopped when `", "` reached its time limit"));
+  }
+  return TestOutcome::failed_with_message(message({}));
+}
+
+TestOutcome judge_after_reruns(TestOutcome last_attempt, std::shared_ptr<const RerunHistory> history) {
+  if (last_attempt.kind == TestOutcome::Kind::Ok) return TestOutcome::flaky(std::move(history));
+  last_attempt.reruns = std::move(history);
+  return last_attempt;
+}
+
 void judge_worker_failure_after_completion(TestOutcome& outcome) {
-  if (outcome.kind == TestOutcome::Kind::Ok)
-    outcome = TestOutcome::failed_with_message("panicked after reporting success");
+  if (outcome.passed()) outcome = TestOutcome::failed_with_message("panicked after reporting success");
 }
 
 }  // namespace runner

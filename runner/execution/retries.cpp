@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "runner/execution/outcome.h"
+
 namespace runner {
 
 TestCompletion run_with_retries(std::uint32_t retries,
@@ -14,7 +16,7 @@ TestCompletion run_with_retries(std::uint32_t retries,
         {completion.outcome.kind, std::move(completion.outcome.message), std::move(completion.output)});
     completion = attempt(++history->attempts);
   }
-  completion.outcome.reruns = std::move(history);
+  completion.outcome = judge_after_reruns(std::move(completion.outcome), std::move(history));
   return completion;
 }
 

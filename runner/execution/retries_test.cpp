@@ -32,7 +32,7 @@ TEST(Retries, APassOnARerunIsKeptWithTheEarlierFailures) {
   std::uint32_t calls = 0;
   const TestCompletion completion = run_with_retries(5, attempts_passing_at(3, calls));
   EXPECT_EQ(calls, 3u);
-  EXPECT_EQ(completion.outcome.kind, TestOutcome::Kind::Ok);
+  EXPECT_EQ(completion.outcome.kind, TestOutcome::Kind::Flaky);
   EXPECT_EQ(completion.output, "3\n");
   ASSERT_NE(completion.outcome.reruns, nullptr);
   EXPECT_EQ(completion.outcome.reruns->attempts, 3u);

@@ -58,6 +58,8 @@ class RunLoop {
   // the run.
   IoError run(std::span<const TestDescriptor> plain_tests, std::span<const TestDescriptor> benchmarks,
               std::size_t threads) {
+    run_start_ = clock_.now();
+    launched_at_.assign(plain_tests.size() + benchmarks.size(), std::nullopt);
     bool stopped = false;
     if (IoError error = run_plain_tests(plain_tests, threads, stopped)) return error;
     if (!options_.benchmark_mode || stopped) return {};
@@ -104,6 +106,7 @@ class RunLoop {
   }
 
   std::optional<WorkerHandle> launch(std::size_t index, const TestDescriptor& test, Launch mode) {
+    if (runs_when_launched(mode, test)) launched_at_[index] = clock_.now();
     return launch_test(options_, worker_settings_, mode, index, test, queue_);
   }
 
@@ -132,6 +135,9 @@ class RunLoop {
 
   // Hands the result to every observer, then counts it.
   IoError finish(TestCompletion completion) {
+    if (const auto launched = launched_at_[completion.index]) {
+      completion.outcome.timing = TestTiming{*launched - run_start_, clock_.now() - *launched};
+    }
     if (IoError error = each_observer(
             [&](RunObserver& observer) { return observer.test_finished(completion, summary_); })) {
       return error;
@@ -219,8 +225,7 @@ class RunLoop {
   // finished, with what it printed so far, its children are ended, and it is left behind.
   IoError end_unfinished_tests(std::span<const TestDescriptor> tests, RunningWorkers& running,
                                const TestDescriptor& timed_out) {
-    const TestOutcome outcome = TestOutcome::failed_with_message(
-        "not finished: the run stopped when `" + std::string(timed_out.name) + "` reached its time limit");
+    const TestOutcome outcome = judge_cut_short({RunCutShort::Cause::TimeLimitOf, timed_out.name});
     while (!running.empty()) {
       const std::size_t index = running.begin()->first;
       std::optional<WorkerHandle> worker = take_worker(running, index);
@@ -279,6 +284,9 @@ class RunLoop {
   std::span<RunObserver* const> observers_;
   RunSummary& summary_;
   std::shared_ptr<CompletionQueue> queue_ = std::make_shared<CompletionQueue>();
+  // When the run started, and when each test that runs was launched, for the tests' timings.
+  RunClock::TimePoint run_start_{};
+  std::vector<std::optional<RunClock::TimePoint>> launched_at_;
   WorkerSettings worker_settings_ = WorkerSettings::from(options_);
   std::optional<std::chrono::milliseconds> time_limit_;
   std::string time_limit_message_;

@@ -63,7 +63,7 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,
                                         Launch launch, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue) {
-  if (launch == Launch::Ignored || test.ignore) {
+  if (!runs_when_launched(launch, test)) {
     queue->push(TestCompletion{index, test, judge_not_run(test), std::nullopt, {}});
     return std::nullopt;
   }

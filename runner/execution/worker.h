@@ -64,6 +64,11 @@ TestCompletion run_worker_body(const WorkerSettings& settings, std::size_t index
 // no tests (benchmark mode without --test).
 enum class Launch : std::uint8_t { AsRecorded, Ignored };
 
+// Whether a test launched so runs at all: not one ignored by its record or by the run.
+inline bool runs_when_launched(Launch launch, const TestDescriptor& test) {
+  return launch == Launch::AsRecorded && !test.ignore;
+}
+
 // Starts every attempt of a test (in child processes when the settings say so)
 // on a worker thread; the completion goes to `queue`.
 std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerSettings& settings,

@@ -7,9 +7,11 @@ namespace {
 
 std::string_view outcome_name(TestOutcome::Kind kind) {
   switch (kind) {
-    case TestOutcome::Kind::Ok: return kPassed;
+    case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky: return kPassed;
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: return kFailed;
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::Crashed: return kFailed;
     case TestOutcome::Kind::TimedOut: return kTimedOut;
     case TestOutcome::Kind::OverCriticalTime: return kOverTime;
     case TestOutcome::Kind::Ignored: return kIgnored;
@@ -29,14 +31,7 @@ std::string message_line(TestOutcome::Kind kind, std::string_view message, std::
 
 IoError HistoryRecorder::run_started(std::uint64_t test_count,
                                      std::optional<std::uint64_t> /*shuffle_seed*/) {
-  started_.assign(test_count, {});
   attempts_.reserve(test_count);
-  return {};
-}
-
-IoError HistoryRecorder::test_started(std::size_t index, const TestDescriptor& /*test*/,
-                                      const RunSummary& /*summary*/) {
-  if (index < started_.size()) started_[index] = std::chrono::steady_clock::now();
   return {};
 }
 
@@ -52,9 +47,8 @@ IoError HistoryRecorder::test_finished(const TestCompletion& completion, const R
     attempt = outcome.reruns->attempts;
   }
   std::optional<Duration> duration = completion.exec_time;
-  if (!duration && outcome.kind != TestOutcome::Kind::Ignored && completion.index < started_.size()) {
-    duration =
-        std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - started_[completion.index]);
+  if (!duration && outcome.kind != TestOutcome::Kind::Ignored && outcome.timing) {
+    duration = outcome.timing->duration;
   }
   AttemptRecord record{name,
                        attempt,

@@ -3,7 +3,6 @@
 // its result as the run loop sees them.
 #pragma once
 
-#include <chrono>
 #include <vector>
 
 #include "runner/core/run_observer.h"
@@ -14,7 +13,6 @@ namespace runner::history {
 class HistoryRecorder final : public RunObserver {
  public:
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-  IoError test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary) override;
   IoError test_finished(const TestCompletion& completion, const RunSummary& before) override;
   IoError run_finished(const RunSummary& summary) override;
 
@@ -22,7 +20,6 @@ class HistoryRecorder final : public RunObserver {
   Duration run_time() const { return run_time_; }
 
  private:
-  std::vector<std::chrono::steady_clock::time_point> started_;  // by the test's place in the run
   std::vector<AttemptRecord> attempts_;
   Duration run_time_{};
 };

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "runner/command_line/numeric_settings.h"
+#include "runner/execution/outcome.h"
 #include "runner/execution/run_loop.h"
 #include "runner/execution/worker.h"
 #include "runner/recovery/dying_run.h"
@@ -134,8 +135,8 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
   // files are then completed on the way out.
   std::optional<DyingRunWatch> watch;
   if (!context.report_files.empty()) {
-    observers.push_back(
-        &watch.emplace(WatchedReportFiles{&report_writing_mutex(), complete_open_report_files}));
+    observers.push_back(&watch.emplace(
+        WatchedReportFiles{&report_writing_mutex(), complete_open_report_files, judge_cut_short}));
   }
   observers.insert(observers.end(), context.observers.begin(), context.observers.end());
   // On a terminal, the line that shows how far the run is: cleared before the others write and

@@ -18,6 +18,7 @@ namespace {
 class RecordingReport final : public ReportFormatter {
  public:
   std::vector<std::string> events;
+  std::map<std::string, std::optional<TestTiming>> timings;
   std::function<void(const std::string&)> on_event;
 
   IoError listing_started() override { return {}; }
@@ -32,6 +33,7 @@ class RecordingReport final : public ReportFormatter {
   }
   IoError test_finished(const TestDescriptor& t, const TestOutcome& outcome, std::optional<Duration>,
                         std::string_view, const RunSummary&) override {
+    timings[std::string(t.name)] = outcome.timing;
     return add((outcome.is_failure() ? "failed " : "done ") + std::string(t.name));
   }
   IoError run_finished(const RunSummary& summary) override {
@@ -141,6 +143,42 @@ TEST(LongRunningNotice, ComesOnceForAStillRunningTestAndNeverForOneThatEnded) {
       "notice slow", "done slow",   "end passed=2 failed=0"};
   EXPECT_EQ(result.events, expected);
   EXPECT_TRUE(result.verdict.success);
+}
+
+// A clock that only the test bodies move.
+std::atomic<int> body_milliseconds{0};
+class BodyMovedClock final : public RunClock {
+ public:
+  TimePoint now() override { return TimePoint{} + std::chrono::milliseconds(body_milliseconds.load()); }
+  std::optional<TestCompletion> wait(CompletionQueue& queue, std::optional<TimePoint>) override {
+    return queue.pop_until(std::nullopt);
+  }
+};
+TestResult takes_5ms() {
+  body_milliseconds += 5;
+  return TestResult::success();
+}
+TestResult takes_2ms_and_fails() {
+  body_milliseconds += 2;
+  panic("failed on purpose");
+}
+
+TEST(SerialLoop, TimesEachTestThatRunsFromItsLaunchToItsResult) {
+  RecordingReport report;
+  BodyMovedClock clock;
+  body_milliseconds = 3;  // the run starts later than the clock's origin
+  TestDescriptor ignored = make("ignored", takes_5ms);
+  ignored.ignore = true;
+  (void)run_with(with_threads(1), {make("a", takes_5ms), ignored, make("b", takes_2ms_and_fails)}, clock,
+                 report);
+  using std::chrono::milliseconds;
+  ASSERT_TRUE(report.timings.at("a"));
+  EXPECT_EQ(report.timings.at("a")->start, milliseconds(0));
+  EXPECT_EQ(report.timings.at("a")->duration, milliseconds(5));
+  EXPECT_FALSE(report.timings.at("ignored")) << "a test that never ran has no timing";
+  ASSERT_TRUE(report.timings.at("b"));
+  EXPECT_EQ(report.timings.at("b")->start, milliseconds(5));
+  EXPECT_EQ(report.timings.at("b")->duration, milliseconds(2));
 }
 
 TEST(SerialLoop, StartAndFinishAlternateAndNeverGiveNotices) {

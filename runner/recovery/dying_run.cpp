@@ -154,8 +154,7 @@ void DyingRunWatch::complete_report_files(const std::string& reason) const {
   WatchedRun* run = watched.load();
   std::lock_guard writing(*run->files.writing_lock);
   std::lock_guard lock(run->mutex);
-  const TestOutcome outcome = TestOutcome::failed_with_message(reason);
-  fail_running_tests_and_complete(*run, outcome);
+  fail_running_tests_and_complete(*run, run->files.judge({RunCutShort::Cause::OutputError, reason}));
 }
 
 ExitDuringRunGuard::ExitDuringRunGuard() {
@@ -191,13 +190,12 @@ void complete_reports_of_dying_run(std::string_view ending, bool caused_here) {
         std::string(ending) + (caused_here ? ", on a thread that runs no test" : ", sent by another process");
     (void)platform::standard_error().write("error: the run ended (" + cause +
                                            "); the report files hold the tests still running as failed\n");
-    fail_running_tests_and_complete(*run, TestOutcome::failed_with_message("the process ended: " + cause));
+    fail_running_tests_and_complete(*run, run->files.judge({RunCutShort::Cause::EndedElsewhere, cause}));
     return;
   }
   const TestDescriptor& test = *running->test;
   const std::string output = current_capture_target() != nullptr ? current_capture_target()->copy() : "";
-  const TestOutcome outcome =
-      TestOutcome::failed_with_message("the process ended during this test: " + std::string(ending));
+  const TestOutcome outcome = run->files.judge({RunCutShort::Cause::EndedByThisTest, ending});
   RunSummary counts = run->counts;
   counts.record(test, outcome, "");
   counts.ended_early = true;
@@ -219,8 +217,7 @@ std::string end_interrupted_run(std::string_view interruption) {
   WatchedRun* run = watched.load();
   if (run == nullptr || !lock_report_writing_for_good(*run)) return line;
   std::lock_guard lock(run->mutex);
-  const TestOutcome outcome = TestOutcome::failed_with_message("interrupted by " + std::string(interruption));
-  fail_running_tests_and_complete(*run, outcome);
+  fail_running_tests_and_complete(*run, run->files.judge({RunCutShort::Cause::Interrupted, interruption}));
   return line;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "runner/core/cut_short.h"
 #include "runner/core/events.h"
 #include "runner/core/run_observer.h"
 
@@ -24,6 +25,8 @@ struct WatchedReportFiles {
   // For every report file still open: ends its document through `close_document` and moves it
   // into place. Runs at most once at a time; a second caller returns at once.
   void (*complete_open)(const std::function<void(ReportFormatter&)>& close_document) = nullptr;
+  // Gives the verdict of a test the ending stopped.
+  CutShortJudge judge = nullptr;
 };
 
 // Watches the run for its lifetime: tests are entered as they start and

@@ -98,6 +98,7 @@ std::optional<ChildRecord> decode_child_record(std::string_view bytes) {
   const auto has_time = in.count();
   const auto nanoseconds = in.count();
   const auto message_size = in.count();
+  // A child judges one attempt of the body in its own process: never a crash or a flaky pass.
   if (!kind || *kind > static_cast<std::uint64_t>(TestOutcome::Kind::TimedOut) || !hint_shown || !has_time ||
       !nanoseconds || !message_size) {
     return std::nullopt;

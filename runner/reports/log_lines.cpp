@@ -9,9 +9,11 @@ namespace {
 std::string result_text(const TestOutcome& outcome) {
   using Kind = TestOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Ok: return "ok";
+    case Kind::Ok:
+    case Kind::Flaky: return "ok";
     case Kind::Failed: return "failed";
     case Kind::FailedWithMessage:
+    case Kind::Crashed:
     case Kind::TimedOut: return "failed: " + outcome.message;
     case Kind::Ignored:
       if (!outcome.message.empty()) return "ignored: " + outcome.message;

@@ -1,24 +1,17 @@
 #include "runner/reports/formatters/html.h"
 
 #include <algorithm>
-#include <chrono>
 
 #include "runner/reports/formatters/html_page.h"
 
 namespace runner {
 
-HtmlFormatter::HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts, Clock clock)
-    : out_(out), show_output_(show_output), clock_(std::move(clock)) {
+HtmlFormatter::HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts)
+    : out_(out), show_output_(show_output) {
   data_.facts = std::move(facts);
 }
 
-HtmlFormatter::Clock HtmlFormatter::steady_clock() {
-  const auto origin = std::chrono::steady_clock::now();
-  return [origin] { return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now() - origin); };
-}
-
 IoError HtmlFormatter::run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-  run_start_ = clock_();
   data_.shuffle_seed = shuffle_seed;
   data_.tests.reserve(test_count);
   return {};
@@ -36,7 +29,7 @@ std::size_t HtmlFormatter::take_lane() {
 }
 
 IoError HtmlFormatter::test_started(const TestDescriptor& test) {
-  running_.push_back({std::string(test.name), clock_() - run_start_, take_lane(), taken_up_++});
+  running_.push_back({std::string(test.name), take_lane(), taken_up_++});
   return {};
 }
 
@@ -44,18 +37,23 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
                                      std::optional<Duration> exec_time, std::string_view captured,
                                      const RunSummary&) {
   HtmlTestRecord record;
-  record.end = clock_() - run_start_;
+  if (outcome.timing) {
+    record.start = outcome.timing->start;
+    record.end = outcome.timing->start + outcome.timing->duration;
+    latest_end_ = std::max(latest_end_, record.end);
+  } else {
+    // Never ran: a mark at the latest moment the results so far reached.
+    record.start = record.end = latest_end_;
+  }
   const auto started =
       std::find_if(running_.begin(), running_.end(), [&](const Running& r) { return r.name == test.name; });
   if (started != running_.end()) {
-    record.start = started->start;
     record.lane = started->lane;
     record.taken_up = started->taken_up;
     lane_busy_[started->lane] = false;
     running_.erase(started);
   } else {
-    // Reported without a start (an ignored test): a mark at the moment it was reported.
-    record.start = record.end;
+    // Reported without a start (an ignored test): on the lowest lane free now.
     record.lane = take_lane();
     lane_busy_[record.lane] = false;
     record.taken_up = taken_up_++;
@@ -70,7 +68,7 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
   record.exec_time = exec_time;
   if (outcome.has_failure_message()) record.message = outcome.message;
   if (outcome.kind == TestOutcome::Kind::Ignored) record.message = outcome.message;
-  if (show_output_ || outcome.kind != TestOutcome::Kind::Ok) record.output = output_budget_.keep(captured);
+  if (show_output_ || !outcome.passed()) record.output = output_budget_.keep(captured);
   if (outcome.reruns) {
     record.attempts = outcome.reruns->attempts;
     for (const FailedAttempt& attempt : outcome.reruns->earlier_failures)
@@ -83,7 +81,8 @@ IoError HtmlFormatter::test_finished(const TestDescriptor& test, const TestOutco
 
 IoError HtmlFormatter::run_finished(const RunSummary& summary) {
   data_.summary = summary.counts();
-  data_.summary.suite_time = summary.suite_time ? summary.suite_time : clock_() - run_start_;
+  // A run cut short before it timed itself lasted until its last result.
+  data_.summary.suite_time = summary.suite_time.value_or(latest_end_);
   // The page goes out in three parts, so that the run data is never copied.
   if (IoError error = out_.write(html_page_before_data())) return error;
   if (IoError error = out_.write(html_run_json(data_))) return error;

@@ -5,8 +5,6 @@
 // output it keeps only a bounded head (HtmlOutputBudget).
 #pragma once
 
-#include <functional>
-
 #include "platform/output_stream.h"
 #include "runner/core/events.h"
 #include "runner/reports/formatters/html_data.h"
@@ -16,11 +14,8 @@ namespace runner {
 
 class HtmlFormatter final : public RunOnlyFormatter {
  public:
-  // Elapsed time on a steady clock; the timeline places tests by it.
-  using Clock = std::function<Duration()>;
-
-  HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts,
-                Clock clock = steady_clock());
+  // The timeline places tests by the run's timing of them.
+  HtmlFormatter(platform::OutputStream& out, bool show_output, HtmlRunFacts facts);
 
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
   IoError test_started(const TestDescriptor& test) override;
@@ -30,21 +25,18 @@ class HtmlFormatter final : public RunOnlyFormatter {
   IoError run_finished(const RunSummary& summary) override;
 
  private:
-  static Clock steady_clock();
   // The lowest lane free now, taken until the test finishes.
   std::size_t take_lane();
 
   struct Running {
     std::string name;
-    Duration start;
     std::size_t lane;
     std::size_t taken_up;
   };
 
   platform::OutputStream& out_;
   bool show_output_;
-  Clock clock_;
-  Duration run_start_{0};
+  Duration latest_end_{0};  // of the results so far, from the run's start
   HtmlRunData data_;
   std::vector<Running> running_;
   std::vector<bool> lane_busy_;

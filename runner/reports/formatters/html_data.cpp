@@ -13,9 +13,11 @@ namespace {
 
 std::string_view outcome_word(TestOutcome::Kind kind) {
   switch (kind) {
-    case TestOutcome::Kind::Ok: return "ok";
+    case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky: return "ok";
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: return "failed";
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::Crashed: return "failed";
     case TestOutcome::Kind::Ignored: return "ignored";
     case TestOutcome::Kind::OverCriticalTime:
     case TestOutcome::Kind::TimedOut: return "timeout";

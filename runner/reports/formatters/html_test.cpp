@@ -29,21 +29,11 @@ TEST(ContentHash, NamesTheBytesAsTheSecurityPolicyDoes) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(csp_sha256_source(text), expected) << text.size();
 }
 
-// A clock the test moves by hand.
-struct ManualClock {
-  Duration now{0};
-  HtmlFormatter::Clock clock() {
-    return [this] { return now; };
-  }
-};
-
-std::string page_of(const std::function<void(HtmlFormatter&, ManualClock&)>& run, bool show_output = false) {
+std::string page_of(const std::function<void(HtmlFormatter&)>& run, bool show_output = false) {
   RecordingStream out;
-  ManualClock time;
-  HtmlFormatter report(out, show_output, HtmlRunFacts{}, time.clock());
-  time.now = 5ms;  // the run starts later than the clock's origin
+  HtmlFormatter report(out, show_output, HtmlRunFacts{});
   EXPECT_FALSE(report.run_started(3, std::nullopt));
-  run(report, time);
+  run(report);
   RunSummary summary;
   EXPECT_FALSE(report.run_finished(summary));
   return out.text();
@@ -52,26 +42,27 @@ std::string page_of(const std::function<void(HtmlFormatter&, ManualClock&)>& run
 TEST(HtmlReport, TestsTakeTheLowestFreeLaneFromStartToFinish) {
   const TestDescriptor a = test_named("a", TestKind::Unit), b = test_named("b", TestKind::Unit),
                        c = test_named("c", TestKind::Unit), skipped = test_named("skipped", TestKind::Unit);
-  const std::string page = page_of([&](HtmlFormatter& report, ManualClock& time) {
+  // The run's timing of each test, from the run's start.
+  const auto timed = [](TestOutcome outcome, Duration start, Duration end) {
+    outcome.timing = TestTiming{start, end - start};
+    return outcome;
+  };
+  const std::string page = page_of([&](HtmlFormatter& report) {
     const RunSummary before;
     (void)report.test_started(a);
-    time.now = 6ms;
     (void)report.test_started(b);
-    time.now = 8ms;
-    (void)report.test_finished(a, TestOutcome::ok(), std::nullopt, "", before);
+    (void)report.test_finished(a, timed(TestOutcome::ok(), 0ms, 3ms), std::nullopt, "", before);
     (void)report.test_started(c);
-    time.now = 9ms;
     (void)report.test_finished(skipped, TestOutcome::ignored(), std::nullopt, "", before);
-    time.now = 10ms;
-    (void)report.test_finished(b, TestOutcome::failed(), 3ms, "b printed\n", before);
-    time.now = 12ms;
-    (void)report.test_finished(c, TestOutcome::ok(), std::nullopt, "not kept\n", before);
+    (void)report.test_finished(b, timed(TestOutcome::failed(), 1ms, 5ms), 3ms, "b printed\n", before);
+    (void)report.test_finished(c, timed(TestOutcome::ok(), 3ms, 7ms), std::nullopt, "not kept\n", before);
   });
   for (
       const std::string_view expected : {
           R"({"n":"a","o":"ok","k":"unit","r":0,"f":0,"l":0,"s":0,"e":3000,"w":0})",
-          // an ignored test, never started: a mark on the lowest lane free at the time
-          R"({"n":"skipped","o":"ignored","k":"unit","r":3,"f":0,"l":0,"s":4000,"e":4000,"w":2})",
+          // an ignored test, never started: a mark on the lowest lane free at the time, at the
+          // latest moment the results so far reached
+          R"({"n":"skipped","o":"ignored","k":"unit","r":3,"f":0,"l":0,"s":3000,"e":3000,"w":2})",
           R"({"n":"b","o":"failed","k":"unit","r":1,"f":0,"l":0,"s":1000,"e":5000,"w":1,"t":3000,"out":"b printed\n"})",
           R"({"n":"c","o":"ok","k":"unit","r":2,"f":0,"l":0,"s":3000,"e":7000,"w":0})",
       }) {
@@ -86,11 +77,10 @@ TEST(HtmlReport, ReportsRerunsTimeoutsBenchmarksReasonsAndOwnProcesses) {
   TestDescriptor bench = test_named("bench"), alone = test_named("alone");
   bench.run = RunFunction::of_benchmark(nullptr);
   alone.isolated = true;
-  const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
+  const std::string page = page_of([&](HtmlFormatter& report) {
     const RunSummary before;
-    TestOutcome passed = TestOutcome::ok();
-    passed.reruns = std::make_shared<RerunHistory>(
-        RerunHistory{2, {FailedAttempt{TestOutcome::Kind::FailedWithMessage, "boom", "first try\n"}}});
+    const TestOutcome passed = TestOutcome::flaky(std::make_shared<RerunHistory>(
+        RerunHistory{2, {FailedAttempt{TestOutcome::Kind::FailedWithMessage, "boom", "first try\n"}}}));
     (void)report.test_started(flaky);
     (void)report.test_finished(flaky, passed, std::nullopt, "", before);
     (void)report.test_started(bench);
@@ -120,7 +110,7 @@ TEST(HtmlReport, ReportsRerunsTimeoutsBenchmarksReasonsAndOwnProcesses) {
 TEST(HtmlReport, RunDataStaysInertInsideItsScriptElement) {
   const std::string name = "</script><script>window.pwned=1</script>&\xE2\x80\xA8\xE2\x80\xA9";
   const TestDescriptor hostile = test_named(name);
-  const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
+  const std::string page = page_of([&](HtmlFormatter& report) {
     (void)report.test_started(hostile);
     (void)report.test_finished(hostile, TestOutcome::failed_with_message("<!-- \x1b[31m"), std::nullopt,
                                std::string("nul\0 bad\xff\xfe", 10), RunSummary{});
@@ -171,7 +161,7 @@ TEST(HtmlReport, KeepsABoundedHeadOfEachOutput) {
 
 TEST(HtmlReport, NamesWhatItCutOfAnOutput) {
   const TestDescriptor loud = test_named("loud");
-  const std::string page = page_of([&](HtmlFormatter& report, ManualClock&) {
+  const std::string page = page_of([&](HtmlFormatter& report) {
     (void)report.test_started(loud);
     (void)report.test_finished(loud, TestOutcome::failed(), std::nullopt,
                                std::string(HtmlOutputBudget::per_output + 1000, '<'), RunSummary{});
@@ -184,7 +174,7 @@ TEST(HtmlReport, NamesWhatItCutOfAnOutput) {
 
 // The page's policy names its own style and script, which appear verbatim.
 TEST(HtmlReport, SecurityPolicyAllowsOnlyThePagesOwnStyleAndScript) {
-  const std::string page = page_of([](HtmlFormatter&, ManualClock&) {});
+  const std::string page = page_of([](HtmlFormatter&) {});
   EXPECT_NE(page.find("default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
                       "'; style-src '" + csp_sha256_source(html_stylesheet()) + "'"),
             std::string::npos);

@@ -67,7 +67,8 @@ class JsonLine {
 
 const char* result_word(TestOutcome::Kind kind) {
   switch (kind) {
-    case TestOutcome::Kind::Ok: return "ok";
+    case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky: return "ok";
     case TestOutcome::Kind::Ignored: return "ignored";
     default: return "failed";
   }
@@ -146,7 +147,7 @@ IoError JsonFormatter::test_finished(const TestDescriptor& test, const TestOutco
 
   line.word("type", "test").text("name", test.name).word("event", result_word(outcome.kind));
   if (exec_time) line.seconds("exec_time", *exec_time);
-  if (!captured.empty() && (show_output_ || outcome.kind != TestOutcome::Kind::Ok)) {
+  if (!captured.empty() && (show_output_ || !outcome.passed())) {
     line.text("stdout", captured);
   }
   if (outcome.has_failure_message()) {

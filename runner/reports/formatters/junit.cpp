@@ -64,16 +64,17 @@ IoError JunitFormatter::write_test_case(const StoredResult& result) {
   const bool has_output = !result.captured.empty();
 
   switch (result.outcome.kind) {
+    case TestOutcome::Kind::Flaky:
+      return write_flaky_test_case(result, test_case_start(class_name, test_name, time));
     case TestOutcome::Kind::Ok:
-      if (result.outcome.reruns)
-        return write_flaky_test_case(result, test_case_start(class_name, test_name, time));
       if (!has_output || !show_output_)
         return write_pieces(out_, {test_case_start(class_name, test_name, time), "/>"});
       return write_pieces(out_, {test_case_start(class_name, test_name, time), "><system-out>",
                                  cdata_text(result.captured), "</system-out>", "</testcase>"});
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
-    case TestOutcome::Kind::TimedOut: {
+    case TestOutcome::Kind::TimedOut:
+    case TestOutcome::Kind::Crashed: {
       const std::string failure =
           result.outcome.kind == TestOutcome::Kind::Failed
               ? std::string(R"(<failure type="assert"/>)")

@@ -34,6 +34,7 @@ std::string failure_element(const TestOutcome& outcome, std::string_view capture
   switch (outcome.kind) {
     case TestOutcome::Kind::FailedWithMessage:
     case TestOutcome::Kind::TimedOut:
+    case TestOutcome::Kind::Crashed:
       message = first_line(outcome.message);
       text = outcome.message;
       if (!report.empty()) text += "\n\n" + without_final_line_feed(report);
@@ -65,38 +66,26 @@ std::string local_timestamp_now() {
 
 JunitFileSources system_junit_file_sources() {
   return {
-      [] {
-        return std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch());
-      },
       local_timestamp_now,
       platform::host_name,
   };
 }
 
 IoError JunitFileFormatter::run_started(std::uint64_t, std::optional<std::uint64_t>) {
-  run_start_ = sources_.monotonic_now();
   timestamp_ = sources_.local_timestamp();
   host_name_ = sources_.host_name();
   return out_.write(R"(<?xml version="1.0" encoding="UTF-8"?>)");
 }
 
-IoError JunitFileFormatter::test_started(const TestDescriptor& test) {
-  started_.insert_or_assign(std::string(test.name), sources_.monotonic_now());
-  return {};
-}
-
 IoError JunitFileFormatter::test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                                           std::optional<Duration> exec_time, std::string_view captured,
                                           const RunSummary&) {
-  // Ignored by its registration: never run, so it has no duration.
-  const bool never_ran = outcome.kind == TestOutcome::Kind::Ignored && test.ignore;
   Duration duration = Duration::zero();
   if (exec_time) {
     duration = *exec_time;
-  } else if (const auto start = started_.find(test.name); start != started_.end() && !never_ran) {
-    duration = sources_.monotonic_now() - start->second;
+  } else if (outcome.timing) {
+    duration = outcome.timing->duration;
   }
-  started_.erase(std::string(test.name));
   results_.push_back({test, outcome, duration, std::string(captured)});
   return {};
 }
@@ -107,7 +96,7 @@ IoError JunitFileFormatter::run_finished(const RunSummary& summary) {
                          "\" id=\"0\" errors=\"0\" failures=\"" + std::to_string(summary.failed) +
                          "\" tests=\"" + std::to_string(summary.total) + "\" skipped=\"" +
                          std::to_string(summary.ignored) + "\" time=\"" +
-                         millisecond_seconds(sources_.monotonic_now() - run_start_) + "\"";
+                         millisecond_seconds(suite_duration(summary)) + "\"";
   if (!timestamp_.empty()) document += " timestamp=\"" + xml_attribute_text(timestamp_) + "\"";
   if (!host_name_.empty()) document += " hostname=\"" + xml_attribute_text(host_name_) + "\"";
   document += ">";
@@ -116,12 +105,24 @@ IoError JunitFileFormatter::run_finished(const RunSummary& summary) {
   return out_.write(document);
 }
 
+Duration JunitFileFormatter::suite_duration(const RunSummary& summary) const {
+  if (summary.suite_time) return *summary.suite_time;
+  // A run cut short before it measured itself: up to the last result it gave.
+  Duration last_end = Duration::zero();
+  for (const StoredResult& result : results_) {
+    if (const auto& timing = result.outcome.timing)
+      last_end = std::max(last_end, timing->start + timing->duration);
+  }
+  return last_end;
+}
+
 std::string JunitFileFormatter::test_case(const StoredResult& result) const {
   const auto [class_name, test_name] = junit_file_case_name(result.test.name, result.test.kind);
   std::string element = test_case_start(class_name, test_name, millisecond_seconds(result.duration));
   std::string body;
   switch (result.outcome.kind) {
     case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky:
     case TestOutcome::Kind::Measured:
       if (result.outcome.reruns) {
         for (const FailedAttempt& failure : result.outcome.reruns->earlier_failures) {
@@ -135,6 +136,7 @@ std::string JunitFileFormatter::test_case(const StoredResult& result) const {
     case TestOutcome::Kind::Failed:
     case TestOutcome::Kind::FailedWithMessage:
     case TestOutcome::Kind::TimedOut:
+    case TestOutcome::Kind::Crashed:
     case TestOutcome::Kind::OverCriticalTime:
       body = failure_element(result.outcome, result.captured);
       if (!result.captured.empty()) body += "<system-out>" + cdata_text(result.captured) + "</system-out>";

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,14 +17,13 @@
 
 namespace runner {
 
-// Where the document takes the time and the place from; tests pass fixed ones.
+// Where the document takes the date and the place from; tests pass fixed ones.
 struct JunitFileSources {
-  std::function<Duration()> monotonic_now;       // for durations
   std::function<std::string()> local_timestamp;  // "YYYY-MM-DDTHH:MM:SS", read when the run starts
   std::function<std::string()> host_name;
 };
 
-// The system's clocks and host name.
+// The system's clock and host name.
 JunitFileSources system_junit_file_sources();
 
 class JunitFileFormatter final : public RunOnlyFormatter {
@@ -41,10 +39,9 @@ class JunitFileFormatter final : public RunOnlyFormatter {
 
   // Writes the XML declaration; notes when and where the run started.
   IoError run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) override;
-  // Notes the test's start, for its duration.
-  IoError test_started(const TestDescriptor& test) override;
-  // Keeps the result with its duration: the run's measurement when it made
-  // one, none for a test that never ran, else the time since test_started.
+  IoError test_started(const TestDescriptor&) override { return {}; }
+  // Keeps the result with its duration: the one the run measured for the report, else the
+  // run's timing of the test; none for a test that never ran.
   IoError test_finished(const TestDescriptor& test, const TestOutcome& outcome,
                         std::optional<Duration> exec_time, std::string_view captured,
                         const RunSummary& before) override;
@@ -59,15 +56,14 @@ class JunitFileFormatter final : public RunOnlyFormatter {
   };
 
   std::string test_case(const StoredResult& result) const;
+  Duration suite_duration(const RunSummary& summary) const;
 
   platform::OutputStream& out_;
   bool show_output_;
   std::string suite_name_;
   JunitFileSources sources_;
-  Duration run_start_{};
   std::string timestamp_;
   std::string host_name_;
-  std::map<std::string, Duration, std::less<>> started_;
   std::vector<StoredResult> results_;
 };
 

@@ -15,14 +15,16 @@ using testing::ignored_outcome;
 using testing::RecordingStream;
 using testing::test_named;
 
-// A clock that moves only when told, at a fixed time and place.
-struct FixedSources {
-  std::shared_ptr<Duration> now = std::make_shared<Duration>(0);
-  JunitFileSources sources() const {
-    return {[now = now] { return *now; }, [] { return std::string("2026-03-01T09:30:00"); },
-            [] { return std::string("ci-runner-7"); }};
-  }
-};
+// A fixed date and place.
+JunitFileSources fixed_sources() {
+  return {[] { return std::string("2026-03-01T09:30:00"); }, [] { return std::string("ci-runner-7"); }};
+}
+
+// The outcome of a test that the run timed as starting at `start` and taking `duration`.
+TestOutcome timed(TestOutcome outcome, Duration start, Duration duration) {
+  outcome.timing = TestTiming{start, duration};
+  return outcome;
+}
 
 // The printed panic report, as a failing check leaves it in the captured output.
 constexpr std::string_view kPanicked =
@@ -89,12 +91,12 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
   };
   for (const auto& c : cases) {
     RecordingStream out;
-    FixedSources clock;
-    JunitFileFormatter report(out, false, "net_tests", clock.sources());
+    JunitFileFormatter report(out, false, "net_tests", fixed_sources());
     ASSERT_FALSE(report.run_started(1, std::nullopt));
     ASSERT_FALSE(report.test_started(c.test));
-    *clock.now = 1503ms + 400us;
-    ASSERT_FALSE(report.test_finished(c.test, c.outcome, std::nullopt, c.captured, RunSummary{}));
+    // The run times every test that ran.
+    const TestOutcome outcome = c.test.ignore ? c.outcome : timed(c.outcome, 0s, 1503ms + 400us);
+    ASSERT_FALSE(report.test_finished(c.test, outcome, std::nullopt, c.captured, RunSummary{}));
     ASSERT_FALSE(report.run_finished(RunSummary{}));
     EXPECT_NE(out.text().find(std::string(c.element) + "<system-out/>"), std::string::npos)
         << c.test.name << "\n"
@@ -104,21 +106,19 @@ TEST(JunitFileReport, EachOutcomeAsCiToolsReadIt) {
 
 TEST(JunitFileReport, SuiteCarriesTimePlaceAndCountsOnOneLine) {
   RecordingStream out;
-  FixedSources clock;
-  *clock.now = 10s;
-  JunitFileFormatter report(out, false, "net_tests", clock.sources());
+  JunitFileFormatter report(out, false, "net_tests", fixed_sources());
   ASSERT_FALSE(report.run_started(2, std::nullopt));
   const TestDescriptor first = test_named("first"), second = test_named("second");
   ASSERT_FALSE(report.test_started(first));
   ASSERT_FALSE(report.test_started(second));
-  *clock.now = 12s;
-  // A duration the run measured itself wins over the report's own.
-  ASSERT_FALSE(report.test_finished(second, TestOutcome::ok(), 250ms, "", RunSummary{}));
-  *clock.now = 13s + 2ms;
-  ASSERT_FALSE(report.test_finished(first, TestOutcome::ok(), std::nullopt, "", RunSummary{}));
+  // The time measured for the report wins over the run's timing of the test.
+  ASSERT_FALSE(report.test_finished(second, timed(TestOutcome::ok(), 0s, 2s), 250ms, "", RunSummary{}));
+  ASSERT_FALSE(
+      report.test_finished(first, timed(TestOutcome::ok(), 0s, 3s + 2ms), std::nullopt, "", RunSummary{}));
   RunSummary summary;
   summary.total = 2;
   summary.passed = 2;
+  summary.suite_time = 3s + 2ms;
   EXPECT_FALSE(report.run_finished(summary));
   EXPECT_EQ(
       out.text(),
@@ -128,6 +128,22 @@ TEST(JunitFileReport, SuiteCarriesTimePlaceAndCountsOnOneLine) {
       R"(<testcase classname="integration" name="first" time="3.002"/><system-out/><system-err/>)"
       R"(</testsuite></testsuites>)"
       "\n");
+}
+
+// A run cut short (its process dying) ends the document before it timed itself.
+TEST(JunitFileReport, ARunCutShortLastsUntilItsLastResult) {
+  RecordingStream out;
+  JunitFileFormatter report(out, false, "net_tests", fixed_sources());
+  ASSERT_FALSE(report.run_started(2, std::nullopt));
+  ASSERT_FALSE(report.test_finished(test_named("early"), timed(TestOutcome::ok(), 1s, 5s), std::nullopt, "",
+                                    RunSummary{}));
+  ASSERT_FALSE(report.test_finished(test_named("late"), timed(TestOutcome::ok(), 2s, 1s), std::nullopt, "",
+                                    RunSummary{}));
+  ASSERT_FALSE(report.test_finished(test_named("stopped"), TestOutcome::crashed("the process ended"),
+                                    std::nullopt, "", RunSummary{}));
+  ASSERT_FALSE(report.run_finished(RunSummary{}));
+  EXPECT_NE(out.text().find(R"(skipped="0" time="6.000")"), std::string::npos) << out.text();
+  EXPECT_NE(out.text().find(R"(name="stopped" time="0.000")"), std::string::npos) << out.text();
 }
 
 }  // namespace

@@ -207,7 +207,7 @@ std::string test_case_start(std::string_view class_name, std::string_view test_n
 
 std::string flaky_failure_element(const FailedAttempt& failure) {
   std::string element = "<flakyFailure";
-  if (failure.kind == TestOutcome::Kind::FailedWithMessage || failure.kind == TestOutcome::Kind::TimedOut) {
+  if (TestOutcome::has_failure_message(failure.kind)) {
     element += " message=\"" + xml_attribute_text(failure.message) + "\"";
   }
   element += failure.kind == TestOutcome::Kind::OverCriticalTime ? R"( type="timeout")" : R"( type="assert")";

@@ -57,14 +57,15 @@ IoError PrettyFormatter::test_finished(const TestDescriptor& test, const TestOut
 IoError PrettyFormatter::write_result(const TestOutcome& outcome) {
   using Kind = TestOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Ok:
+    case Kind::Ok: return out_.colored("ok", Color::Green);
+    case Kind::Flaky:
       if (auto error = out_.colored("ok", Color::Green)) return error;
-      if (!outcome.reruns) return {};
       return out_.colored(" (flaky, passed on attempt " + std::to_string(outcome.reruns->attempts) + ")",
                           Color::Yellow);
     case Kind::Failed:
     case Kind::FailedWithMessage:
-    case Kind::TimedOut: return out_.colored("FAILED", Color::Red);
+    case Kind::TimedOut:
+    case Kind::Crashed: return out_.colored("FAILED", Color::Red);
     case Kind::Ignored:
       if (!outcome.message.empty()) return out_.colored("ignored, " + outcome.message, Color::Yellow);
       return out_.colored("ignored", Color::Yellow);

@@ -21,10 +21,10 @@ TestOutcome with_reruns(TestOutcome outcome, std::uint32_t attempts, std::vector
   return outcome;
 }
 
-const TestOutcome kFlaky =
-    with_reruns(TestOutcome::ok(), 3,
-                {{TestOutcome::Kind::FailedWithMessage, "a \"quoted\" reason", "first"},
-                 {TestOutcome::Kind::OverCriticalTime, "", ""}});
+const TestOutcome kFlaky = TestOutcome::flaky(std::make_shared<RerunHistory>(
+    RerunHistory{3,
+                 {{TestOutcome::Kind::FailedWithMessage, "a \"quoted\" reason", "first"},
+                  {TestOutcome::Kind::OverCriticalTime, "", ""}}}));
 const TestOutcome kFailedTwice =
     with_reruns(TestOutcome::failed(), 2, {{TestOutcome::Kind::Failed, "", "1\n"}});
 

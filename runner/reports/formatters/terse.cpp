@@ -31,10 +31,12 @@ IoError TerseFormatter::test_finished(const TestDescriptor& test, const TestOutc
                                       const RunSummary& /*before*/) {
   using Kind = TestOutcome::Kind;
   switch (outcome.kind) {
-    case Kind::Ok: return write_short_result(".", Color::Green);
+    case Kind::Ok:
+    case Kind::Flaky: return write_short_result(".", Color::Green);
     case Kind::Ignored: return write_short_result("i", Color::Yellow);
     case Kind::Failed:
     case Kind::FailedWithMessage:
+    case Kind::Crashed:
     case Kind::TimedOut:
     case Kind::OverCriticalTime: return write_failed_line(test);
     case Kind::Measured:
