@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/output_stream.h"
 #include "runner/history/test_order.h"
+#include "runner/reports/formatters/html_history.h"
 
 namespace runner {
 namespace {
@@ -85,8 +86,26 @@ std::string HistoryRound::read_baseline(std::span<const TestDescriptor> tests, c
   if (!error.empty()) return history_error(*settings_.path, error);
   // The console keeps standard output when it carries a machine-read format.
   const bool machine_read = options.format == OutputFormat::Json || options.format == OutputFormat::Junit;
+  baseline_ = samples;
   bench_report_.emplace(std::move(samples), baseline_described(settings_),
                         machine_read ? platform::standard_error() : platform::standard_output());
+  return {};
+}
+
+std::string HistoryRound::add_to_page(HtmlRunFacts& facts) {
+  std::vector<std::string_view> names;
+  names.reserve(tests_.size());
+  for (const TestDescriptor& test : tests_) names.push_back(test.name);
+  auto page = std::make_shared<HtmlHistory>();
+  std::string error;
+  page->earlier = store_.recent_results(names, kHtmlHistoryRuns - 1, error);
+  if (!error.empty()) return history_error(*settings_.path, error);
+  page->label = settings_.label;
+  if (baseline_) {
+    page->bench_baseline = baseline_;
+    page->baseline_described = baseline_described(settings_);
+  }
+  facts.history = std::move(page);
   return {};
 }
 

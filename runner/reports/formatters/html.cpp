@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "runner/reports/formatters/html_history.h"
 #include "runner/reports/formatters/html_page.h"
 
 namespace runner {
@@ -85,9 +86,10 @@ IoError HtmlFormatter::run_finished(const RunSummary& summary) {
   data_.summary = summary.counts();
   data_.summary.suite_time = summary.suite_time ? summary.suite_time : clock_() - run_start_;
   // The page goes out in three parts, so that the run data is never copied.
-  if (IoError error = out_.write(html_page_before_data())) return error;
+  const bool with_history = data_.facts.history != nullptr;
+  if (IoError error = out_.write(html_page_before_data(with_history))) return error;
   if (IoError error = out_.write(html_run_json(data_))) return error;
-  return out_.write(html_page_after_data());
+  return out_.write(html_page_after_data(with_history ? html_history_json(data_) : std::string()));
 }
 
 }  // namespace runner

@@ -9,5 +9,8 @@ namespace runner {
 std::string_view html_stylesheet();
 // Reads the run data from the element with id "run-data" and draws the page.
 std::string_view html_script();
+// With the run history: reads the element "history-data" and adds its parts to the drawn page.
+std::string_view html_history_stylesheet();
+std::string_view html_history_script();
 
 }  // namespace runner

@@ -1,0 +1,165 @@
+#include "runner/reports/formatters/html_history.h"
+
+#include <algorithm>
+
+#include "runner/execution/bench.h"
+#include "runner/execution/bench_comparison.h"
+#include "runner/reports/formatters/html_json_writer.h"
+
+namespace runner {
+namespace {
+
+// One letter an outcome in a test's strip: passed, failed, timed out, ignored, measured.
+char outcome_letter(std::string_view recorded) {
+  if (recorded == history::kPassed) return 'p';
+  if (recorded == history::kTimedOut || recorded == history::kOverTime) return 't';
+  if (recorded == history::kIgnored) return 'i';
+  if (recorded == history::kMeasured) return 'm';
+  return 'f';
+}
+
+char outcome_letter(TestOutcome::Kind kind) {
+  switch (kind) {
+    case TestOutcome::Kind::Ok: return 'p';
+    case TestOutcome::Kind::Failed:
+    case TestOutcome::Kind::FailedWithMessage: return 'f';
+    case TestOutcome::Kind::OverCriticalTime:
+    case TestOutcome::Kind::TimedOut: return 't';
+    case TestOutcome::Kind::Ignored: return 'i';
+    case TestOutcome::Kind::Measured: return 'm';
+  }
+  return 'f';
+}
+
+// A test's strip, oldest first and this run last: its outcome, its duration and its run's label.
+struct StripEntry {
+  char outcome;
+  std::optional<Duration> duration;
+  const std::optional<std::string>* label;
+};
+
+std::vector<StripEntry> strip_of(const HtmlHistory& history, const HtmlTestRecord& test) {
+  std::vector<StripEntry> strip;
+  if (const auto found = history.earlier.tests.find(test.name); found != history.earlier.tests.end()) {
+    for (auto past = found->second.rbegin(); past != found->second.rend(); ++past)
+      strip.push_back(
+          {outcome_letter(past->outcome), past->duration, &history.earlier.run_labels[past->run]});
+  }
+  std::optional<Duration> duration;
+  if (test.outcome != TestOutcome::Kind::Ignored) duration = test.exec_time.value_or(test.end - test.start);
+  strip.push_back({outcome_letter(test.outcome), duration, &history.label});
+  return strip;
+}
+
+using Strips = std::vector<std::vector<StripEntry>>;
+
+void write_strips(JsonWriter& json, const Strips& strips) {
+  json.key("tests").nested('[');
+  for (const std::vector<StripEntry>& strip : strips) {
+    std::string letters;
+    for (const StripEntry& entry : strip) letters += entry.outcome;
+    json.nested('[').raw('"' + letters + '"').nested('[');
+    for (const StripEntry& entry : strip) {
+      if (entry.duration) {
+        json.number(static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(*entry.duration).count()));
+      } else {
+        json.raw("null");
+      }
+    }
+    json.close(']').close(']');
+  }
+  json.close(']');
+}
+
+// A test that both passed and failed under one run label among its strip's runs, under the label
+// where it failed most often.
+struct FlakyOverTime {
+  std::size_t test = 0;  // its place in the run data's tests
+  std::string label;
+  std::size_t failed = 0;
+  std::size_t runs = 0;  // the runs of the label that ran it
+};
+
+// Most flaky first: by the share of failed runs, then by the number of runs.
+std::vector<FlakyOverTime> flaky_over_time(const Strips& strips) {
+  std::vector<FlakyOverTime> flaky;
+  for (std::size_t i = 0; i < strips.size(); ++i) {
+    // Failed and passed runs by label; runs without a label are of no known code and are left out.
+    std::map<std::string_view, std::pair<std::size_t, std::size_t>> by_label;
+    for (const StripEntry& entry : strips[i]) {
+      if (!*entry.label || entry.outcome == 'i') continue;
+      auto& [failed, passed] = by_label[**entry.label];
+      ++(entry.outcome == 'f' || entry.outcome == 't' ? failed : passed);
+    }
+    std::optional<FlakyOverTime> worst;
+    for (const auto& [label, counts] : by_label) {
+      const auto [failed, passed] = counts;
+      if (failed == 0 || passed == 0) continue;
+      const std::size_t runs = failed + passed;
+      if (!worst || failed * worst->runs > worst->failed * runs)
+        worst = FlakyOverTime{i, std::string(label), failed, runs};
+    }
+    if (worst) flaky.push_back(std::move(*worst));
+  }
+  std::stable_sort(flaky.begin(), flaky.end(), [](const FlakyOverTime& a, const FlakyOverTime& b) {
+    if (a.failed * b.runs != b.failed * a.runs) return a.failed * b.runs > b.failed * a.runs;
+    return a.runs > b.runs;
+  });
+  return flaky;
+}
+
+void write_flaky(JsonWriter& json, const HtmlRunData& data, const Strips& strips) {
+  json.key("flaky").nested('[');
+  for (const FlakyOverTime& flaky : flaky_over_time(strips)) {
+    json.nested('{').count("i", flaky.test).member("n", data.tests[flaky.test].name);
+    json.member("label", flaky.label).count("failed", flaky.failed).count("runs", flaky.runs).close('}');
+  }
+  json.close(']');
+}
+
+// Each benchmark of the run against the baseline, by the comparison the console prints.
+void write_benchmarks(JsonWriter& json, const HtmlRunData& data) {
+  const HtmlHistory& history = *data.facts.history;
+  json.member("baseline", history.baseline_described);
+  json.key("bench").nested('[');
+  for (std::size_t i = 0; i < data.tests.size(); ++i) {
+    const HtmlTestRecord& test = data.tests[i];
+    if (test.outcome != TestOutcome::Kind::Measured) continue;
+    const std::vector<double>& now = test.measurement.samples;
+    json.nested('{').count("i", i).member("n", test.name).key("now").real(test.measurement.summary.median);
+    const auto before = history.bench_baseline->find(test.name);
+    if (before == history.bench_baseline->end()) {
+      json.word("v", "not measured there");
+    } else if (before->second.size() < 2 || now.size() < 2) {
+      json.word("v", "too few samples to compare");
+    } else {
+      const BenchComparison comparison = compare_benchmark(before->second, now);
+      json.key("base").real(median(before->second)).key("ratio").real(comparison.ratio);
+      json.key("p").real(comparison.p_value).word("v", verdict_word(comparison.verdict));
+    }
+    json.close('}');
+  }
+  json.close(']');
+}
+
+}  // namespace
+
+std::string html_history_json(const HtmlRunData& data) {
+  const HtmlHistory& history = *data.facts.history;
+  std::string out;
+  out.reserve(64 + data.tests.size() * 64);
+  JsonWriter json(out);
+  json.open('{').count("runs", history.earlier.run_labels.size()).count("kept", kHtmlHistoryRuns);
+  if (history.label) json.member("label", *history.label);
+  Strips strips;
+  strips.reserve(data.tests.size());
+  for (const HtmlTestRecord& test : data.tests) strips.push_back(strip_of(history, test));
+  write_strips(json, strips);
+  write_flaky(json, data, strips);
+  if (history.bench_baseline) write_benchmarks(json, data);
+  json.close('}');
+  return out;
+}
+
+}  // namespace runner
