@@ -1,0 +1,150 @@
+#include "runner/reports/formatters/html_history.h"
+
+#include <gtest/gtest.h>
+
+#include "runner/core/text.h"
+#include "runner/execution/bench_comparison.h"
+#include "runner/reports/formatters/content_hash.h"
+#include "runner/reports/formatters/html.h"
+#include "runner/reports/formatters/html_assets.h"
+#include "runner/reports/formatters/machine_report_test_support.h"
+
+namespace runner {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RecordingStream;
+using testing::test_named;
+
+// A run of `tests`, each with its outcome, reported after `earlier` runs; the whole page.
+struct Reported {
+  std::string name;
+  TestOutcome outcome;
+};
+
+std::string page_with(std::shared_ptr<HtmlHistory> history, const std::vector<Reported>& tests) {
+  RecordingStream out;
+  HtmlRunFacts facts;
+  facts.history = std::move(history);
+  Duration now{0};
+  HtmlFormatter report(out, false, std::move(facts), [&now] { return now; });
+  EXPECT_FALSE(report.run_started(tests.size(), std::nullopt));
+  for (const Reported& test : tests) {
+    const TestDescriptor descriptor = test_named(test.name);
+    (void)report.test_started(descriptor);
+    now += 2ms;
+    (void)report.test_finished(descriptor, test.outcome, std::nullopt, "", RunSummary{});
+  }
+  EXPECT_FALSE(report.run_finished(RunSummary{}));
+  return out.text();
+}
+
+// The document of the page's history element.
+std::string history_data(const std::string& page) {
+  const std::string open = "<script type=\"application/json\" id=\"history-data\">";
+  const std::size_t start = page.find(open);
+  if (start == std::string::npos) return {};
+  return page.substr(start + open.size(), page.find("</script>", start) - start - open.size());
+}
+
+history::PastResult past(std::size_t run, std::string_view outcome) {
+  return {run, outcome, Duration(1ms)};
+}
+
+// Runs newest first: v1, none, v2, v1, v1; this run is labelled v1.
+TEST(HtmlHistory, StripsEndWithThisRunAndTheFlakyListCountsEachLabelApart) {
+  using namespace history;
+  auto history = std::make_shared<HtmlHistory>();
+  history->label = "v1";
+  history->earlier.run_labels = {"v1", std::nullopt, "v2", "v1", "v1"};
+  const struct {
+    std::string name;
+    std::vector<PastResult> earlier;  // newest first
+    TestOutcome now;
+  } cases[] = {
+      {"flip", {past(0, kPassed), past(3, kFailed), past(4, kFailed)}, TestOutcome::failed()},  // 3 of 4
+      {"rare", {past(0, kFailed), past(3, kPassed), past(4, kPassed)}, TestOutcome::ok()},      // 1 of 4
+      {"busy", {past(0, kFailed), past(3, kPassed), past(4, kFailed)}, TestOutcome::ok()},      // 2 of 4
+      {"timeouts", {past(0, kTimedOut), past(3, kPassed)}, TestOutcome::ignored()},             // 1 of 2
+      {"unlabelled failure", {past(0, kPassed), past(1, kFailed)}, TestOutcome::ok()},          // none
+      {"failed under v2 only", {past(0, kPassed), past(2, kFailed)}, TestOutcome::ok()},        // none
+      {"no earlier run", {}, TestOutcome::failed()},                                            // none
+  };
+  std::vector<Reported> tests;
+  for (const auto& c : cases) {
+    history->earlier.tests[c.name] = c.earlier;
+    tests.push_back({c.name, c.now});
+  }
+  const std::string data = history_data(page_with(history, tests));
+  for (const std::string_view expected : {
+           R"("tests":[["ffpf",[1000,1000,1000,2000]],["ppfp",)",
+           R"(["pti",[1000,1000,null]],["fpp",[1000,1000,2000]],)",
+           R"(["f",[2000]]],)",
+           // most flaky first; at the same share, the one with more runs
+           R"("flaky":[{"i":0,"n":"flip","label":"v1","failed":3,"runs":4},)"
+           R"({"i":2,"n":"busy","label":"v1","failed":2,"runs":4},)"
+           R"({"i":3,"n":"timeouts","label":"v1","failed":1,"runs":2},)"
+           R"({"i":1,"n":"rare","label":"v1","failed":1,"runs":4}]})",
+       }) {
+    EXPECT_NE(data.find(expected), std::string::npos) << expected << "\n" << data;
+  }
+}
+
+TEST(HtmlHistory, BenchmarksCarryTheConsolesVerdictAgainstTheirBaseline) {
+  auto history = std::make_shared<HtmlHistory>();
+  history->baseline_described = "the newest run labelled `base`";
+  const std::vector<double> before = {10, 11, 12, 10, 11, 12, 11}, now = {5, 5.5, 6, 5, 5.5, 6, 5.5};
+  history->bench_baseline = {{"steady", before}, {"single", {10}}};
+  const auto measured = [](const std::vector<double>& samples) {
+    return TestOutcome::measured({SampleSummary{0, 0, 0, samples[1]}, 0, samples});
+  };
+  const std::string data = history_data(
+      page_with(history, {{"steady", measured(now)}, {"single", measured(now)}, {"new", measured(now)}}));
+  const BenchComparison comparison = compare_benchmark(before, now);
+  ASSERT_EQ(comparison.verdict, BenchComparison::Verdict::Faster);
+  const std::string expected = R"("baseline":"the newest run labelled `base`","bench":[)"
+                               R"({"i":0,"n":"steady","now":5.5,"base":11,"ratio":)" +
+                               shortest_decimal(comparison.ratio) + R"(,"p":)" +
+                               shortest_decimal(comparison.p_value) +
+                               R"(,"v":"faster"},)"
+                               R"({"i":1,"n":"single","now":5.5,"v":"too few samples to compare"},)"
+                               R"({"i":2,"n":"new","now":5.5,"v":"not measured there"}]})";
+  EXPECT_NE(data.find(expected), std::string::npos) << expected << "\n" << data;
+}
+
+// Names and labels from the history cannot end the element or open markup; the page's policy
+// names the history's own style and script, which a page without the history does not carry.
+TEST(HtmlHistory, StaysInertAndIsAllowedByThePolicyOnlyWhenPresent) {
+  using namespace history;
+  const std::string hostile = "</script><script>window.pwned=1</script>&\xE2\x80\xA8";
+  auto history = std::make_shared<HtmlHistory>();
+  history->label = hostile;
+  history->earlier.run_labels = {hostile};
+  history->earlier.tests[hostile] = {past(0, kPassed)};
+  const std::string page = page_with(history, {{hostile, TestOutcome::failed()}});
+  const std::string data = history_data(page);
+  ASSERT_FALSE(data.empty());
+  for (const std::string_view forbidden : {"<", ">", "&", "\xE2\x80\xA8"}) {
+    EXPECT_EQ(data.find(forbidden), std::string::npos) << forbidden << "\n" << data;
+  }
+  EXPECT_NE(
+      data.find(
+          R"("label":"\u003c/script\u003e\u003cscript\u003ewindow.pwned=1\u003c/script\u003e\u0026\u2028")"),
+      std::string::npos)
+      << data;
+  EXPECT_NE(page.find("script-src '" + csp_sha256_source(html_script()) + "' '" +
+                      csp_sha256_source(html_history_script()) + "'; style-src '" +
+                      csp_sha256_source(html_stylesheet()) + "' '" +
+                      csp_sha256_source(html_history_stylesheet()) + "'"),
+            std::string::npos);
+  EXPECT_NE(page.find("<script>" + std::string(html_history_script()) + "</script>"), std::string::npos);
+  EXPECT_NE(page.find("<style>" + std::string(html_history_stylesheet()) + "</style>"), std::string::npos);
+
+  const std::string without = page_with(nullptr, {{hostile, TestOutcome::failed()}});
+  EXPECT_EQ(history_data(without), "");
+  EXPECT_EQ(without.find(html_history_script()), std::string::npos);
+  EXPECT_EQ(without.find(csp_sha256_source(html_history_script())), std::string::npos);
+}
+
+}  // namespace
+}  // namespace runner
