@@ -92,17 +92,53 @@ std::string HistoryRound::read_baseline(std::span<const TestDescriptor> tests, c
   return {};
 }
 
+namespace {
+
+TestOutcome::Kind outcome_kind(std::string_view recorded) {
+  if (recorded == history::kPassed) return TestOutcome::Kind::Ok;
+  if (recorded == history::kTimedOut) return TestOutcome::Kind::TimedOut;
+  if (recorded == history::kOverTime) return TestOutcome::Kind::OverCriticalTime;
+  if (recorded == history::kIgnored) return TestOutcome::Kind::Ignored;
+  if (recorded == history::kMeasured) return TestOutcome::Kind::Measured;
+  return TestOutcome::Kind::Failed;
+}
+
+HtmlBenchVerdict page_verdict(const BaselineComparison& compared) {
+  HtmlBenchVerdict verdict;
+  if (!compared.missing.empty()) {
+    verdict.verdict = compared.missing;
+    return verdict;
+  }
+  verdict.verdict = verdict_word(compared.comparison.verdict);
+  verdict.before_median = compared.before_median;
+  verdict.ratio = compared.comparison.ratio;
+  verdict.p_value = compared.comparison.p_value;
+  return verdict;
+}
+
+}  // namespace
+
 std::string HistoryRound::add_to_page(HtmlRunFacts& facts) {
   std::vector<std::string_view> names;
   names.reserve(tests_.size());
   for (const TestDescriptor& test : tests_) names.push_back(test.name);
-  auto page = std::make_shared<HtmlHistory>();
   std::string error;
-  page->earlier = store_.recent_results(names, kHtmlHistoryRuns - 1, error);
+  history::RecentResults recent = store_.recent_results(names, kHtmlHistoryRuns - 1, error);
   if (!error.empty()) return history_error(*settings_.path, error);
+  auto page = std::make_shared<HtmlHistory>();
   page->label = settings_.label;
+  page->run_labels = std::move(recent.run_labels);
+  for (const auto& [name, results] : recent.tests) {
+    if (results.empty()) continue;
+    std::vector<HtmlPastResult>& shown = page->earlier[name];
+    shown.reserve(results.size());
+    for (const history::PastResult& result : results)
+      shown.push_back({result.run, outcome_kind(result.outcome), result.duration});
+  }
   if (baseline_) {
-    page->bench_baseline = baseline_;
+    page->compare_bench = [baseline = *baseline_](std::string_view name, std::span<const double> now) {
+      return page_verdict(compare_with_baseline(baseline, name, now));
+    };
     page->baseline_described = baseline_described(settings_);
   }
   facts.history = std::move(page);

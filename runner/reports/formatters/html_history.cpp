@@ -2,22 +2,12 @@
 
 #include <algorithm>
 
-#include "runner/execution/bench.h"
-#include "runner/execution/bench_comparison.h"
 #include "runner/reports/formatters/html_json_writer.h"
 
 namespace runner {
 namespace {
 
-// One letter an outcome in a test's strip: passed, failed, timed out, ignored, measured.
-char outcome_letter(std::string_view recorded) {
-  if (recorded == history::kPassed) return 'p';
-  if (recorded == history::kTimedOut || recorded == history::kOverTime) return 't';
-  if (recorded == history::kIgnored) return 'i';
-  if (recorded == history::kMeasured) return 'm';
-  return 'f';
-}
-
+// One letter for an outcome in a test's strip: passed, failed, timed out, ignored, measured.
 char outcome_letter(TestOutcome::Kind kind) {
   switch (kind) {
     case TestOutcome::Kind::Ok: return 'p';
@@ -40,10 +30,9 @@ struct StripEntry {
 
 std::vector<StripEntry> strip_of(const HtmlHistory& history, const HtmlTestRecord& test) {
   std::vector<StripEntry> strip;
-  if (const auto found = history.earlier.tests.find(test.name); found != history.earlier.tests.end()) {
+  if (const auto found = history.earlier.find(test.name); found != history.earlier.end()) {
     for (auto past = found->second.rbegin(); past != found->second.rend(); ++past)
-      strip.push_back(
-          {outcome_letter(past->outcome), past->duration, &history.earlier.run_labels[past->run]});
+      strip.push_back({outcome_letter(past->outcome), past->duration, &history.run_labels[past->run]});
   }
   std::optional<Duration> duration;
   if (test.outcome != TestOutcome::Kind::Ignored) duration = test.exec_time.value_or(test.end - test.start);
@@ -118,7 +107,7 @@ void write_flaky(JsonWriter& json, const HtmlRunData& data, const Strips& strips
   json.close(']');
 }
 
-// Each benchmark of the run against the baseline, by the comparison the console prints.
+// Each benchmark of the run against the baseline.
 void write_benchmarks(JsonWriter& json, const HtmlRunData& data) {
   const HtmlHistory& history = *data.facts.history;
   json.member("baseline", history.baseline_described);
@@ -126,18 +115,13 @@ void write_benchmarks(JsonWriter& json, const HtmlRunData& data) {
   for (std::size_t i = 0; i < data.tests.size(); ++i) {
     const HtmlTestRecord& test = data.tests[i];
     if (test.outcome != TestOutcome::Kind::Measured) continue;
-    const std::vector<double>& now = test.measurement.samples;
     json.nested('{').count("i", i).member("n", test.name).key("now").real(test.measurement.summary.median);
-    const auto before = history.bench_baseline->find(test.name);
-    if (before == history.bench_baseline->end()) {
-      json.word("v", "not measured there");
-    } else if (before->second.size() < 2 || now.size() < 2) {
-      json.word("v", "too few samples to compare");
-    } else {
-      const BenchComparison comparison = compare_benchmark(before->second, now);
-      json.key("base").real(median(before->second)).key("ratio").real(comparison.ratio);
-      json.key("p").real(comparison.p_value).word("v", verdict_word(comparison.verdict));
+    const HtmlBenchVerdict verdict = history.compare_bench(test.name, test.measurement.samples);
+    if (verdict.before_median) {
+      json.key("base").real(*verdict.before_median).key("ratio").real(verdict.ratio);
+      json.key("p").real(verdict.p_value);
     }
+    json.member("v", verdict.verdict);
     json.close('}');
   }
   json.close(']');
@@ -150,14 +134,14 @@ std::string html_history_json(const HtmlRunData& data) {
   std::string out;
   out.reserve(64 + data.tests.size() * 64);
   JsonWriter json(out);
-  json.open('{').count("runs", history.earlier.run_labels.size()).count("kept", kHtmlHistoryRuns);
+  json.open('{').count("runs", history.run_labels.size()).count("kept", kHtmlHistoryRuns);
   if (history.label) json.member("label", *history.label);
   Strips strips;
   strips.reserve(data.tests.size());
   for (const HtmlTestRecord& test : data.tests) strips.push_back(strip_of(history, test));
   write_strips(json, strips);
   write_flaky(json, data, strips);
-  if (history.bench_baseline) write_benchmarks(json, data);
+  if (history.compare_bench) write_benchmarks(json, data);
   json.close('}');
   return out;
 }

@@ -4,12 +4,14 @@
 // the history stays as it was.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "runner/history/history_store.h"
 #include "runner/reports/formatters/html_data.h"
 
 namespace runner {
@@ -17,12 +19,28 @@ namespace runner {
 // The outcomes a test's strip shows, this run's included.
 inline constexpr std::size_t kHtmlHistoryRuns = 20;
 
+// A test's final attempt in a recorded run.
+struct HtmlPastResult {
+  std::size_t run = 0;  // its run's place in HtmlHistory::run_labels
+  TestOutcome::Kind outcome = TestOutcome::Kind::Ok;
+  std::optional<Duration> duration;
+};
+
+// A benchmark against the run it is compared with, as the console's `--bench` summary has it.
+struct HtmlBenchVerdict {
+  std::string verdict;                  // "faster", "slower", "no change", or why there is none
+  std::optional<double> before_median;  // nanoseconds per iteration, when compared
+  double ratio = 1;                     // median now / median before
+  double p_value = 1;
+};
+
 struct HtmlHistory {
-  std::optional<std::string> label;  // this run's
-  // Each test's results in the recorded runs, at most kHtmlHistoryRuns - 1, newest first.
-  history::RecentResults earlier;
-  // Under --bench: each benchmark's samples in the run it is compared with, and which run that is.
-  std::optional<std::map<std::string, std::vector<double>>> bench_baseline;
+  std::optional<std::string> label;                    // this run's
+  std::vector<std::optional<std::string>> run_labels;  // the recorded runs read, newest first
+  // Each test's results in those runs, at most kHtmlHistoryRuns - 1, newest first.
+  std::map<std::string, std::vector<HtmlPastResult>, std::less<>> earlier;
+  // Under --bench: a benchmark's samples now against the baseline, and which run that is.
+  std::function<HtmlBenchVerdict(std::string_view name, std::span<const double> now)> compare_bench;
   std::string baseline_described;
 };
 

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "runner/core/text.h"
-#include "runner/execution/bench_comparison.h"
 #include "runner/reports/formatters/content_hash.h"
 #include "runner/reports/formatters/html.h"
 #include "runner/reports/formatters/html_assets.h"
@@ -47,19 +45,22 @@ std::string history_data(const std::string& page) {
   return page.substr(start + open.size(), page.find("</script>", start) - start - open.size());
 }
 
-history::PastResult past(std::size_t run, std::string_view outcome) {
+HtmlPastResult past(std::size_t run, TestOutcome::Kind outcome) {
   return {run, outcome, Duration(1ms)};
 }
 
+constexpr auto kPassed = TestOutcome::Kind::Ok;
+constexpr auto kFailed = TestOutcome::Kind::Failed;
+constexpr auto kTimedOut = TestOutcome::Kind::TimedOut;
+
 // Runs newest first: v1, none, v2, v1, v1; this run is labelled v1.
 TEST(HtmlHistory, StripsEndWithThisRunAndTheFlakyListCountsEachLabelApart) {
-  using namespace history;
   auto history = std::make_shared<HtmlHistory>();
   history->label = "v1";
-  history->earlier.run_labels = {"v1", std::nullopt, "v2", "v1", "v1"};
+  history->run_labels = {"v1", std::nullopt, "v2", "v1", "v1"};
   const struct {
     std::string name;
-    std::vector<PastResult> earlier;  // newest first
+    std::vector<HtmlPastResult> earlier;  // newest first
     TestOutcome now;
   } cases[] = {
       {"flip", {past(0, kPassed), past(3, kFailed), past(4, kFailed)}, TestOutcome::failed()},  // 3 of 4
@@ -72,7 +73,7 @@ TEST(HtmlHistory, StripsEndWithThisRunAndTheFlakyListCountsEachLabelApart) {
   };
   std::vector<Reported> tests;
   for (const auto& c : cases) {
-    history->earlier.tests[c.name] = c.earlier;
+    history->earlier[c.name] = c.earlier;
     tests.push_back({c.name, c.now});
   }
   const std::string data = history_data(page_with(history, tests));
@@ -90,37 +91,37 @@ TEST(HtmlHistory, StripsEndWithThisRunAndTheFlakyListCountsEachLabelApart) {
   }
 }
 
-TEST(HtmlHistory, BenchmarksCarryTheConsolesVerdictAgainstTheirBaseline) {
+// Each benchmark with the verdict the comparison gives for its samples now.
+TEST(HtmlHistory, BenchmarksCarryTheirVerdictAgainstTheBaseline) {
   auto history = std::make_shared<HtmlHistory>();
   history->baseline_described = "the newest run labelled `base`";
-  const std::vector<double> before = {10, 11, 12, 10, 11, 12, 11}, now = {5, 5.5, 6, 5, 5.5, 6, 5.5};
-  history->bench_baseline = {{"steady", before}, {"single", {10}}};
-  const auto measured = [](const std::vector<double>& samples) {
-    return TestOutcome::measured({SampleSummary{0, 0, 0, samples[1]}, 0, samples});
+  std::vector<std::vector<double>> asked;
+  history->compare_bench = [&asked](std::string_view name, std::span<const double> now) {
+    asked.emplace_back(now.begin(), now.end());
+    return name == "steady" ? HtmlBenchVerdict{"faster", 11.0, 0.5, 0.002}
+                            : HtmlBenchVerdict{"not measured there", std::nullopt, 1, 1};
+  };
+  const auto measured = [](double median) {
+    return TestOutcome::measured({SampleSummary{0, 0, 0, median}, 0, {median, median + 1}});
   };
   const std::string data = history_data(
-      page_with(history, {{"steady", measured(now)}, {"single", measured(now)}, {"new", measured(now)}}));
-  const BenchComparison comparison = compare_benchmark(before, now);
-  ASSERT_EQ(comparison.verdict, BenchComparison::Verdict::Faster);
-  const std::string expected = R"("baseline":"the newest run labelled `base`","bench":[)"
-                               R"({"i":0,"n":"steady","now":5.5,"base":11,"ratio":)" +
-                               shortest_decimal(comparison.ratio) + R"(,"p":)" +
-                               shortest_decimal(comparison.p_value) +
-                               R"(,"v":"faster"},)"
-                               R"({"i":1,"n":"single","now":5.5,"v":"too few samples to compare"},)"
-                               R"({"i":2,"n":"new","now":5.5,"v":"not measured there"}]})";
+      page_with(history, {{"steady", measured(5.5)}, {"passing", TestOutcome::ok()}, {"new", measured(7)}}));
+  EXPECT_EQ(asked, (std::vector<std::vector<double>>{{5.5, 6.5}, {7, 8}}));
+  const std::string expected =
+      R"("baseline":"the newest run labelled `base`","bench":[)"
+      R"({"i":0,"n":"steady","now":5.5,"base":11,"ratio":0.5,"p":0.002,"v":"faster"},)"
+      R"({"i":2,"n":"new","now":7,"v":"not measured there"}]})";
   EXPECT_NE(data.find(expected), std::string::npos) << expected << "\n" << data;
 }
 
 // Names and labels from the history cannot end the element or open markup; the page's policy
 // names the history's own style and script, which a page without the history does not carry.
 TEST(HtmlHistory, StaysInertAndIsAllowedByThePolicyOnlyWhenPresent) {
-  using namespace history;
   const std::string hostile = "</script><script>window.pwned=1</script>&\xE2\x80\xA8";
   auto history = std::make_shared<HtmlHistory>();
   history->label = hostile;
-  history->earlier.run_labels = {hostile};
-  history->earlier.tests[hostile] = {past(0, kPassed)};
+  history->run_labels = {hostile};
+  history->earlier[hostile] = {past(0, kPassed)};
   const std::string page = page_with(history, {{hostile, TestOutcome::failed()}});
   const std::string data = history_data(page);
   ASSERT_FALSE(data.empty());
