@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -61,7 +62,7 @@ struct PastResult {
 struct RecentResults {
   std::vector<std::optional<std::string>> run_labels;  // newest run first
   // Newest first; a wanted test that none of the runs ran has none.
-  std::map<std::string, std::vector<PastResult>, std::less<>> tests;
+  std::unordered_map<std::string, std::vector<PastResult>> tests;
 };
 
 class HistoryStore {

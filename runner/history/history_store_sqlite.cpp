@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <set>
+#include <unordered_map>
 
 #include "runner/core/text.h"
 #include "runner/history/history_store.h"
@@ -228,16 +229,23 @@ class SqliteHistory final : public HistoryStore {
       return recent;
     }
     if (run_ids.empty() || per_test == 0) return recent;
-    for (const std::string_view name : wanted) recent.tests.try_emplace(std::string(name));
+    // Looked up by the text SQLite holds, without a copy: the rows are many.
+    std::unordered_map<std::string_view, std::vector<PastResult>*> by_name;
+    by_name.reserve(wanted.size());
+    recent.tests.reserve(wanted.size());
+    for (const std::string_view name : wanted) {
+      const auto [entry, added] = recent.tests.try_emplace(std::string(name));
+      if (added) by_name.emplace(entry->first, &entry->second);
+    }
     sqlite3_bind_int64(query.get(), 1, run_ids.back());
     std::size_t run = 0;  // run_ids[run] is the row's run: both go newest first
     std::size_t complete = 0;
     while (complete < recent.tests.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
       const sqlite3_int64 run_id = sqlite3_column_int64(query.get(), 0);
       while (run < run_ids.size() && run_ids[run] > run_id) ++run;
-      const auto found = recent.tests.find(column_text(query.get(), 1));
-      if (found == recent.tests.end() || run == run_ids.size()) continue;
-      std::vector<PastResult>& results = found->second;
+      const auto found = by_name.find(column_text(query.get(), 1));
+      if (found == by_name.end() || run == run_ids.size()) continue;
+      std::vector<PastResult>& results = *found->second;
       // An earlier attempt of a test whose final attempt was read already.
       if (results.size() == per_test || (!results.empty() && results.back().run == run)) continue;
       PastResult& result = results.emplace_back();

@@ -12,7 +12,7 @@ using namespace std::chrono_literals;
 // What recent_results gives of one test, as "outcome@run" newest first.
 std::vector<std::string> results_of(const RecentResults& recent, std::string_view test) {
   std::vector<std::string> shown;
-  const auto found = recent.tests.find(test);
+  const auto found = recent.tests.find(std::string(test));
   if (found == recent.tests.end()) return {"not wanted"};
   for (const PastResult& result : found->second) {
     shown.push_back(std::string(result.outcome) + "@" + std::to_string(result.run));

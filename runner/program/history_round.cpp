@@ -128,6 +128,7 @@ std::string HistoryRound::add_to_page(HtmlRunFacts& facts) {
   auto page = std::make_shared<HtmlHistory>();
   page->label = settings_.label;
   page->run_labels = std::move(recent.run_labels);
+  page->earlier.reserve(recent.tests.size());
   for (const auto& [name, results] : recent.tests) {
     if (results.empty()) continue;
     std::vector<HtmlPastResult>& shown = page->earlier[name];

@@ -74,16 +74,24 @@ struct FlakyOverTime {
 std::vector<FlakyOverTime> flaky_over_time(const Strips& strips) {
   std::vector<FlakyOverTime> flaky;
   for (std::size_t i = 0; i < strips.size(); ++i) {
-    // Failed and passed runs by label; runs without a label are of no known code and are left out.
-    std::map<std::string_view, std::pair<std::size_t, std::size_t>> by_label;
+    // Failed and passed runs by label (a strip holds few); runs without a label are of no known
+    // code and are left out.
+    struct LabelCounts {
+      std::string_view label;
+      std::size_t failed = 0;
+      std::size_t passed = 0;
+    };
+    std::vector<LabelCounts> by_label;
     for (const StripEntry& entry : strips[i]) {
       if (!*entry.label || entry.outcome == 'i') continue;
-      auto& [failed, passed] = by_label[**entry.label];
-      ++(entry.outcome == 'f' || entry.outcome == 't' ? failed : passed);
+      const std::string_view label = **entry.label;
+      auto counts = std::find_if(by_label.begin(), by_label.end(),
+                                 [&](const LabelCounts& c) { return c.label == label; });
+      if (counts == by_label.end()) counts = by_label.insert(by_label.end(), LabelCounts{label});
+      ++(entry.outcome == 'f' || entry.outcome == 't' ? counts->failed : counts->passed);
     }
     std::optional<FlakyOverTime> worst;
-    for (const auto& [label, counts] : by_label) {
-      const auto [failed, passed] = counts;
+    for (const auto& [label, failed, passed] : by_label) {
       if (failed == 0 || passed == 0) continue;
       const std::size_t runs = failed + passed;
       if (!worst || failed * worst->runs > worst->failed * runs)

@@ -5,11 +5,11 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runner/reports/formatters/html_data.h"
@@ -38,7 +38,7 @@ struct HtmlHistory {
   std::optional<std::string> label;                    // this run's
   std::vector<std::optional<std::string>> run_labels;  // the recorded runs read, newest first
   // Each test's results in those runs, at most kHtmlHistoryRuns - 1, newest first.
-  std::map<std::string, std::vector<HtmlPastResult>, std::less<>> earlier;
+  std::unordered_map<std::string, std::vector<HtmlPastResult>> earlier;
   // Under --bench: a benchmark's samples now against the baseline, and which run that is.
   std::function<HtmlBenchVerdict(std::string_view name, std::span<const double> now)> compare_bench;
   std::string baseline_described;
