@@ -19,6 +19,13 @@ std::string joined_command_line() {
   return line;
 }
 
+std::vector<std::string_view> names_of(std::span<const TestDescriptor> tests) {
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  return names;
+}
+
 // Every runner setting in force, one NAME=VALUE a line.
 std::string settings_in_force(const Environment& env) {
   std::string text;
@@ -46,9 +53,7 @@ std::variant<RecordedSeconds, std::string> history_test_seconds(const Environmen
   }
   auto opened = history::HistoryStore::open(path);
   if (auto* error = std::get_if<std::string>(&opened)) return history_error(path, *error);
-  std::vector<std::string_view> names;
-  names.reserve(tests.size());
-  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  const std::vector<std::string_view> names = names_of(tests);
   std::string error;
   const auto latest =
       std::get<std::unique_ptr<history::HistoryStore>>(opened)->latest_results(names, error, *label);
@@ -119,9 +124,7 @@ HtmlBenchVerdict page_verdict(const BaselineComparison& compared) {
 }  // namespace
 
 std::string HistoryRound::add_to_page(HtmlRunFacts& facts) {
-  std::vector<std::string_view> names;
-  names.reserve(tests_.size());
-  for (const TestDescriptor& test : tests_) names.push_back(test.name);
+  const std::vector<std::string_view> names = names_of(tests_);
   std::string error;
   history::RecentResults recent = store_.recent_results(names, kHtmlHistoryRuns - 1, error);
   if (!error.empty()) return history_error(*settings_.path, error);
@@ -163,9 +166,7 @@ std::string HistoryRound::read(std::span<const TestDescriptor> tests, const RunO
 
 std::string HistoryRound::read_latest() {
   latest_read_ = true;
-  std::vector<std::string_view> names;
-  names.reserve(tests_.size());
-  for (const TestDescriptor& test : tests_) names.push_back(test.name);
+  const std::vector<std::string_view> names = names_of(tests_);
   std::string error;
   latest_ = store_.latest_results(names, error);
   return error.empty() ? std::string() : history_error(*settings_.path, error);

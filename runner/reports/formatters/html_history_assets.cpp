@@ -23,10 +23,9 @@ overflow-wrap:anywhere}
 )CSS";
 }
 
-// Reads only the history's document; names and labels in it are placed with textContent. The
-// table lays out only the rows in view: a row gets its strip when the table adds it.
-std::string_view html_history_script() {
-  return R"JS(
+namespace {
+
+constexpr std::string_view kBeforeHelpers = R"JS(
 (function () {
 'use strict';
 const history = JSON.parse(document.getElementById('history-data').textContent);
@@ -34,33 +33,9 @@ const byId = (id) => document.getElementById(id);
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const WORD = {p: 'passed', f: 'failed', t: 'timed out', i: 'ignored', m: 'measured'};
 const SHOWN = {p: 'ok', f: 'failed', t: 'timeout', i: 'ignored', m: 'bench'};
-function visible(text) {
-  return String(text).replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) =>
-    c === '\u007f' ? '\u2421' : String.fromCharCode(0x2400 + c.charCodeAt(0)));
-}
-function element(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = visible(text);
-  return node;
-}
-function svgElement(tag, attributes) {
-  const node = document.createElementNS(SVG_NS, tag);
-  for (const name in attributes) node.setAttribute(name, attributes[name]);
-  return node;
-}
-function duration(us) {
-  if (us < 1000) return us + ' \u00b5s';
-  if (us < 1e6) return (us / 1000).toFixed(us < 1e4 ? 2 : 1) + ' ms';
-  return (us / 1e6).toFixed(us < 1e7 ? 2 : 1) + ' s';
-}
-function nanoseconds(ns) {
-  if (ns < 1e3) return ns.toFixed(ns < 10 ? 2 : 0) + ' ns';
-  if (ns < 1e6) return (ns / 1e3).toFixed(2) + ' \u00b5s';
-  if (ns < 1e9) return (ns / 1e6).toFixed(2) + ' ms';
-  return (ns / 1e9).toFixed(2) + ' s';
-}
-document.body.classList.add('has-history');
+)JS";
+
+constexpr std::string_view kAfterHelpers = R"JS(document.body.classList.add('has-history');
 
 // A test's outcomes in its latest runs, oldest first, and a line of its durations over them.
 const SPARK_WIDTH = 64, SPARK_HEIGHT = 18;
@@ -163,6 +138,15 @@ if (history.bench && history.bench.length) {
 document.body.dataset.history = 'ready';
 })();
 )JS";
+
+}  // namespace
+
+// Reads only the history's document; names and labels in it are placed with textContent. The
+// table lays out only the rows in view: a row gets its strip when the table adds it.
+std::string_view html_history_script() {
+  static const std::string script =
+      std::string(kBeforeHelpers) + std::string(html_script_helpers()) + std::string(kAfterHelpers);
+  return script;
 }
 
 }  // namespace runner
