@@ -282,11 +282,11 @@ try {
     // Every row's strip is its data, at most 20 runs, this run's outcome last; a line of its
     // durations when it has two.
     for (const row of rows) {
-      const [letters, durations] = history.tests[row.i];
+      const [letters, ...durations] = history.tests[row.i].split(' ');
       assert.ok(letters.length >= 1 && letters.length <= history.kept && durations.length === letters.length);
       assert.equal(letters[letters.length - 1], letter[data.tests[row.i].o], 'this run last in the strip');
       assert.deepEqual(row.strip, [...letters].map((l) => shownAs[l]), `strip of ${row.name}`);
-      assert.equal(row.spark, durations.filter((d) => d !== null).length >= 2, `durations' line of ${row.name}`);
+      assert.equal(row.spark, durations.filter((d) => d !== '-').length >= 2, `durations' line of ${row.name}`);
     }
     for (const [name, letters] of Object.entries(expectedHistory.strips || {})) {
       const row = rows.find((r) => r.name === name);
@@ -297,6 +297,7 @@ try {
     const flakyItems = await page.$$eval('#flaky-history li', (items) => items.map((li) => ({
       empty: li.classList.contains('empty'), name: li.querySelector('.mono')?.textContent,
       text: li.querySelector('.time')?.textContent})));
+    assert.equal(history.flaky_count, expectedHistory.flaky.length);
     assert.deepEqual(flakyItems.filter((item) => !item.empty).map((item) => item.name),
       expectedHistory.flaky.map(([name]) => visible(name)), 'flaky over time');
     expectedHistory.flaky.forEach(([, label, failed, runs], k) => {

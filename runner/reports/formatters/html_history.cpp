@@ -1,6 +1,7 @@
 #include "runner/reports/formatters/html_history.h"
 
 #include <algorithm>
+#include <span>
 
 #include "runner/reports/formatters/html_json_writer.h"
 
@@ -42,21 +43,24 @@ std::vector<StripEntry> strip_of(const HtmlHistory& history, const HtmlTestRecor
 
 using Strips = std::vector<std::vector<StripEntry>>;
 
+// Each test's strip as one string, its letters and then its durations in microseconds ("-":
+// unknown), separated by spaces: "ppf 120 131 -". One string a test keeps a large page's
+// memory small; the page splits a strip when it draws its row.
 void write_strips(JsonWriter& json, const Strips& strips) {
   json.key("tests").nested('[');
+  std::string text;
   for (const std::vector<StripEntry>& strip : strips) {
-    std::string letters;
-    for (const StripEntry& entry : strip) letters += entry.outcome;
-    json.nested('[').raw('"' + letters + '"').nested('[');
+    text = '"';
+    for (const StripEntry& entry : strip) text += entry.outcome;
     for (const StripEntry& entry : strip) {
-      if (entry.duration) {
-        json.number(static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(*entry.duration).count()));
-      } else {
-        json.raw("null");
-      }
+      text += ' ';
+      text +=
+          entry.duration
+              ? std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(*entry.duration).count())
+              : "-";
     }
-    json.close(']').close(']');
+    text += '"';
+    json.raw(text);
   }
   json.close(']');
 }
@@ -69,6 +73,9 @@ struct FlakyOverTime {
   std::size_t failed = 0;
   std::size_t runs = 0;  // the runs of the label that ran it
 };
+
+// The most flaky tests the page lists; it counts the others.
+constexpr std::size_t kFlakyListed = 50;
 
 // Most flaky first: by the share of failed runs, then by the number of runs.
 std::vector<FlakyOverTime> flaky_over_time(const Strips& strips) {
@@ -107,8 +114,9 @@ std::vector<FlakyOverTime> flaky_over_time(const Strips& strips) {
 }
 
 void write_flaky(JsonWriter& json, const HtmlRunData& data, const Strips& strips) {
-  json.key("flaky").nested('[');
-  for (const FlakyOverTime& flaky : flaky_over_time(strips)) {
+  const std::vector<FlakyOverTime> all = flaky_over_time(strips);
+  json.count("flaky_count", all.size()).key("flaky").nested('[');
+  for (const FlakyOverTime& flaky : std::span(all).first(std::min(all.size(), kFlakyListed))) {
     json.nested('{').count("i", flaky.test).member("n", data.tests[flaky.test].name);
     json.member("label", flaky.label).count("failed", flaky.failed).count("runs", flaky.runs).close('}');
   }

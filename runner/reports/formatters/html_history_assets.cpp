@@ -40,7 +40,8 @@ constexpr std::string_view kAfterHelpers = R"JS(document.body.classList.add('has
 // A test's outcomes in its latest runs, oldest first, and a line of its durations over them.
 const SPARK_WIDTH = 64, SPARK_HEIGHT = 18;
 function historyCell(i) {
-  const [letters, times] = history.tests[i];
+  const [letters, ...durations] = history.tests[i].split(' ');
+  const times = durations.map((us) => (us === '-' ? null : Number(us)));
   const cell = element('div', 'history');
   cell.setAttribute('role', 'cell');
   const strip = element('span', 'strip');
@@ -104,6 +105,8 @@ for (const flaky of history.flaky) {
 }
 if (!history.flaky.length) {
   list.append(element('li', 'empty', 'No test both passed and failed under one run label.'));
+} else if (history.flaky_count > history.flaky.length) {
+  list.append(element('li', 'empty', 'and ' + (history.flaky_count - history.flaky.length) + ' more'));
 }
 card.append(title, list);
 document.querySelector('main .pair').after(card);

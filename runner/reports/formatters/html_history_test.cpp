@@ -78,9 +78,9 @@ TEST(HtmlHistory, StripsEndWithThisRunAndTheFlakyListCountsEachLabelApart) {
   }
   const std::string data = history_data(page_with(history, tests));
   for (const std::string_view expected : {
-           R"("tests":[["ffpf",[1000,1000,1000,2000]],["ppfp",)",
-           R"(["pti",[1000,1000,null]],["fpp",[1000,1000,2000]],)",
-           R"(["f",[2000]]],)",
+           R"("tests":["ffpf 1000 1000 1000 2000","ppfp 1000 1000 1000 2000",)",
+           R"("pti 1000 1000 -","fpp 1000 1000 2000",)",
+           R"("f 2000"],"flaky_count":4,)",
            // most flaky first; at the same share, the one with more runs
            R"("flaky":[{"i":0,"n":"flip","label":"v1","failed":3,"runs":4},)"
            R"({"i":2,"n":"busy","label":"v1","failed":2,"runs":4},)"
@@ -89,6 +89,22 @@ TEST(HtmlHistory, StripsEndWithThisRunAndTheFlakyListCountsEachLabelApart) {
        }) {
     EXPECT_NE(data.find(expected), std::string::npos) << expected << "\n" << data;
   }
+}
+
+// A page of many flaky tests lists the fifty most flaky and counts them all.
+TEST(HtmlHistory, ListsTheMostFlakyAndCountsTheRest) {
+  auto history = std::make_shared<HtmlHistory>();
+  history->label = "v1";
+  history->run_labels = {"v1"};
+  std::vector<Reported> tests;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    history->earlier[name] = {past(0, kFailed)};
+    tests.push_back({name, TestOutcome::ok()});
+  }
+  const std::string data = history_data(page_with(history, tests));
+  EXPECT_NE(data.find(R"("flaky_count":60,"flaky":[{"i":0,)"), std::string::npos) << data;
+  EXPECT_NE(data.find(R"({"i":49,"n":"t49","label":"v1","failed":1,"runs":2}]})"), std::string::npos) << data;
 }
 
 // Each benchmark with the verdict the comparison gives for its samples now.
