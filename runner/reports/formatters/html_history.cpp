@@ -1,6 +1,7 @@
 #include "runner/reports/formatters/html_history.h"
 
 #include <algorithm>
+#include <charconv>
 #include <span>
 
 #include "runner/reports/formatters/html_json_writer.h"
@@ -31,6 +32,7 @@ struct StripEntry {
 
 std::vector<StripEntry> strip_of(const HtmlHistory& history, const HtmlTestRecord& test) {
   std::vector<StripEntry> strip;
+  strip.reserve(kHtmlHistoryRuns);
   if (const auto found = history.earlier.find(test.name); found != history.earlier.end()) {
     for (auto past = found->second.rbegin(); past != found->second.rend(); ++past)
       strip.push_back({outcome_letter(past->outcome), past->duration, &history.run_labels[past->run]});
@@ -53,11 +55,13 @@ void write_strips(JsonWriter& json, const Strips& strips) {
     text = '"';
     for (const StripEntry& entry : strip) text += entry.outcome;
     for (const StripEntry& entry : strip) {
-      text += ' ';
-      text +=
-          entry.duration
-              ? std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(*entry.duration).count())
-              : "-";
+      char digits[24] = {' ', '-'};
+      char* end = digits + 2;
+      if (entry.duration) {
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(*entry.duration).count();
+        end = std::to_chars(digits + 1, digits + sizeof digits, micros).ptr;
+      }
+      text.append(digits, end);
     }
     text += '"';
     json.raw(text);
