@@ -7,7 +7,7 @@ std::string_view html_history_stylesheet() {
 .has-history .row{grid-template-columns:minmax(0,3fr) 84px 84px 72px 88px minmax(0,2fr) 196px}
 .row.head>.history-head{cursor:default}
 .history{display:flex;align-items:center;gap:8px}
-.strip{display:inline-flex;gap:1px;flex:none;width:119px}
+.strip{display:inline-flex;justify-content:flex-end;gap:1px;flex:none;width:119px}
 .strip i{display:block;width:5px;height:16px;border-radius:1px}
 .history svg{flex:none;overflow:visible}
 .spark{fill:none;stroke:var(--muted);stroke-width:1.3;stroke-linejoin:round}
