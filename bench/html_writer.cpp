@@ -4,11 +4,13 @@
 // Also the page's writer with one test that printed 100 MB of `<` (the worst
 // case for escaping), against the same run whose output is held but not
 // handed over: bench/run-html-report runs each alone under GNU time for its
-// peak memory.
+// peak memory. And the page with the run history, each test with 19 earlier
+// results under two labels, a tenth of them flaky (bench/run-html-history).
 #include <benchmark/benchmark.h>
 
 #include "bench/throughput_names.h"
 #include "runner/reports/formatters/html.h"
+#include "runner/reports/formatters/html_history.h"
 #include "runner/reports/formatters/json.h"
 
 namespace {
@@ -61,6 +63,35 @@ void html_page(benchmark::State& state) {
       static_cast<double>(out.written) / static_cast<double>(state.iterations());
 }
 BENCHMARK(html_page)->Unit(benchmark::kMillisecond);
+
+std::shared_ptr<const runner::HtmlHistory> nineteen_earlier_runs() {
+  auto history = std::make_shared<runner::HtmlHistory>();
+  history->label = "a";
+  for (std::size_t run = 0; run + 1 < runner::kHtmlHistoryRuns; ++run)
+    history->run_labels.push_back(run % 2 == 0 ? "a" : "b");
+  for (std::size_t i = 0; i < tests().size(); ++i) {
+    auto& results = history->earlier[std::string(tests()[i].name)];
+    for (std::size_t run = 0; run + 1 < runner::kHtmlHistoryRuns; ++run) {
+      const bool failed = i % 10 == 0 && run % 4 == 0;
+      results.push_back({run, failed ? runner::TestOutcome::Kind::Failed : runner::TestOutcome::Kind::Ok,
+                         runner::Duration(1'000 + 37 * run * (i % 97))});
+    }
+  }
+  return history;
+}
+
+void html_page_with_history(benchmark::State& state) {
+  runner::HtmlRunFacts facts;
+  facts.history = nineteen_earlier_runs();
+  DroppingStream out;
+  for (auto _ : state) {
+    runner::HtmlFormatter report(out, false, facts);
+    report_run(report);
+  }
+  state.counters["bytes_per_run"] =
+      static_cast<double>(out.written) / static_cast<double>(state.iterations());
+}
+BENCHMARK(html_page_with_history)->Unit(benchmark::kMillisecond);
 
 void json_stream(benchmark::State& state) {
   DroppingStream out;

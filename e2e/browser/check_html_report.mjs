@@ -6,10 +6,16 @@
 // colour), the counts and the isolation in force match, sorting, filtering and
 // opening a failure work, an output past the page's bound is cut and says so,
 // nothing from the run's text runs as code, and the page logs no error. Saves
-// a screenshot of each page.
+// a screenshot of each page. A page with the run history shows each test's
+// strip of outcomes, ending with this run's, and its durations' line, the
+// tests flaky over time and each benchmark's verdict, as its data has them.
 //
 // Usage: node check_html_report.mjs BROWSER PAGE.html EVENTS.jsonl SCREENSHOT.png
 //   [--measure]  (prints the file size and the time until the page is interactive)
+//   [--history EXPECTED]  (the page has the run history: EXPECTED is JSON with
+//     "strips", a test's outcome letters by name; "flaky", [name, label,
+//     failed, runs] most flaky first; "compared", the benchmarks set against
+//     a baseline)
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -20,6 +26,8 @@ const [browserPath, pagePath, eventsPath, screenshotPath] = process.argv.slice(2
 const firefox = /firefox/.test(path.basename(browserPath));
 const browserName = firefox ? 'Firefox' : 'Chromium';
 const measure = process.argv.includes('--measure');
+const historyArgument = process.argv.indexOf('--history');
+const expectedHistory = historyArgument > 0 ? JSON.parse(process.argv[historyArgument + 1]) : null;
 
 // What the stream says: every test and benchmark once, and the closing counts.
 const events = fs.readFileSync(eventsPath, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l));
@@ -82,7 +90,9 @@ try {
         seen.set(Number(row.getAttribute('aria-rowindex')), {i: Number(row.dataset.i),
           name: row.querySelector('.name').textContent, outcome: row.children[1].textContent,
           reason: row.querySelector('.reason') ? row.querySelector('.reason').textContent : undefined,
-          ownProcess: row.querySelector('.tag') !== null});
+          ownProcess: row.querySelector('.tag') !== null,
+          strip: [...row.querySelectorAll('.history .strip i')].map((i) => i.className),
+          spark: row.querySelector('.history svg polyline') !== null});
       }
       const last = tops ? step === tops.length - 1 : scroller.scrollTop + scroller.clientHeight >= scroller.scrollHeight;
       if (last) break;
@@ -262,7 +272,54 @@ try {
   // Nothing from the run's text ran or became markup.
   assert.equal(await page.evaluate(() => typeof window.pwned), 'undefined');
   assert.equal(await page.$$eval('img, iframe, object, embed, main script', (n) => n.length), 0);
-  assert.equal(await page.$$eval('script', (n) => n.length), 2);
+  assert.equal(await page.$$eval('script', (n) => n.length), expectedHistory ? 4 : 2);
+
+  if (expectedHistory) {
+    assert.equal(await page.$eval('body', (b) => b.dataset.history), 'ready');
+    const history = await page.evaluate(() => JSON.parse(document.getElementById('history-data').textContent));
+    const letter = {ok: 'p', failed: 'f', timeout: 't', ignored: 'i', bench: 'm'};
+    const shownAs = {p: 'o-ok', f: 'o-failed', t: 'o-timeout', i: 'o-ignored', m: 'o-bench'};
+    // Every row's strip is its data, at most 20 runs, this run's outcome last; a line of its
+    // durations when it has two.
+    for (const row of rows) {
+      const [letters, ...durations] = history.tests[row.i].split(' ');
+      assert.ok(letters.length >= 1 && letters.length <= history.kept && durations.length === letters.length);
+      assert.equal(letters[letters.length - 1], letter[data.tests[row.i].o], 'this run last in the strip');
+      assert.deepEqual(row.strip, [...letters].map((l) => shownAs[l]), `strip of ${row.name}`);
+      assert.equal(row.spark, durations.filter((d) => d !== '-').length >= 2, `durations' line of ${row.name}`);
+    }
+    for (const [name, letters] of Object.entries(expectedHistory.strips || {})) {
+      const row = rows.find((r) => r.name === name);
+      assert.ok(row, name);
+      assert.deepEqual(row.strip, [...letters].map((l) => shownAs[l]), `strip of ${name}`);
+    }
+    // The flaky list as expected, most flaky first.
+    const flakyItems = await page.$$eval('#flaky-history li', (items) => items.map((li) => ({
+      empty: li.classList.contains('empty'), name: li.querySelector('.mono')?.textContent,
+      text: li.querySelector('.time')?.textContent})));
+    assert.equal(history.flaky_count, expectedHistory.flaky.length);
+    assert.deepEqual(flakyItems.filter((item) => !item.empty).map((item) => item.name),
+      expectedHistory.flaky.map(([name]) => visible(name)), 'flaky over time');
+    expectedHistory.flaky.forEach(([, label, failed, runs], k) => {
+      assert.equal(flakyItems[k].text, `failed ${failed} of ${runs} runs labelled \u201c${visible(label)}\u201d ` +
+        `(${Math.round(100 * failed / runs)} %)`);
+    });
+    if (!expectedHistory.flaky.length) assert.ok(flakyItems.length === 1 && flakyItems[0].empty, 'no flaky test');
+    // Each benchmark's verdict by the U test, with the ratio of the medians.
+    const verdicts = await page.$$eval('#bench-verdicts tr[data-i]', (trs) => trs.map((tr) =>
+      [...tr.children].map((td) => td.textContent)));
+    assert.equal(verdicts.length, (history.bench || []).length, 'a verdict per benchmark');
+    for (const name of expectedHistory.compared || []) {
+      const b = history.bench.find((entry) => entry.n === name);
+      const shown = verdicts.find((cells) => cells[0] === name);
+      assert.ok(b && shown && b.base !== undefined, `${name} compared`);
+      assert.ok(['faster', 'slower', 'no change'].includes(b.v), b.v);
+      assert.equal(b.v, b.p < 0.05 ? (b.now < b.base ? 'faster' : 'slower') : 'no change', `${name} verdict`);
+      assert.ok(Math.abs(b.ratio - b.now / b.base) < 1e-9, `${name} ratio`);
+      assert.equal(shown[3], b.ratio.toFixed(2) + '\u00d7');
+      assert.equal(shown[4], b.v);
+    }
+  }
 
   await page.click('#tests [data-key="outcome"]');
   await page.mouse.move(0, 0);

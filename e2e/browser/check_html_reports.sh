@@ -3,15 +3,18 @@
 # with a crash, a timeout and a flaky test; and in one process ended by a
 # crash) and of the hostile-names fixture, each with the JSON event stream of
 # the same run, and of four thousand tests in one thread with a few failures
-# among them, and checks every page in the system Chromium and Firefox.
+# among them, and checks every page in the system Chromium and Firefox. With
+# the run history, also the page of the last of a few recorded runs of the
+# history fixture, and of the showcase's benchmarks against a baseline run.
 # Screenshots are left in OUT_DIR for a person to look at.
 #
-# Usage: check_html_reports.sh OUT_DIR SHOWCASE FAULTS HOSTILE CROWDED [EMULATOR...]
+# Usage: check_html_reports.sh OUT_DIR SHOWCASE FAULTS HOSTILE CROWDED HISTORY [EMULATOR...]
+#   HISTORY: the history fixture, or - in a build without the run history.
 #   EMULATOR: the command that starts the programs: Wine's wrapper for the
 #   Windows build, whose programs then see this machine's / as drive Z:.
 set -euo pipefail
-out=$1 showcase=$2 faults=$3 hostile=$4 crowded=$5
-shift 5
+out=$1 showcase=$2 faults=$3 hostile=$4 crowded=$5 history=$6
+shift 6
 emulator=("$@")
 prefix=""
 if [[ ${#emulator[@]} -gt 0 ]]; then prefix="Z:"; fi
@@ -55,10 +58,36 @@ report faults-crashed "$faults" --test-threads 1 crash::segfault pass::plain
 report hostile "$hostile" --test-threads 2
 report hostile-bench "$hostile" --bench
 report crowded "$crowded" --test-threads 1
+pages=(showcase faults-isolated faults-crashed hostile hostile-bench crowded)
+declare -A expected=()
 
-for name in showcase faults-isolated faults-crashed hostile hostile-bench crowded; do
+if [[ $history != - ]]; then
+  # Five runs: `flaky::alternating` fails in the first, third and fifth, gamma in the first, delta
+  # in the fourth, the one run labelled v2. The page of the fifth shows them.
+  recorded() {
+    ITEST_HISTORY=$prefix$work/history.db HISTORY_STATE=$prefix$work "$@" >/dev/null 2>&1 || true
+  }
+  recorded env ITEST_RUN_LABEL=v1 HISTORY_FAIL=gamma "${emulator[@]}" "$history"
+  recorded env ITEST_RUN_LABEL=v1 "${emulator[@]}" "$history"
+  recorded env ITEST_RUN_LABEL=v1 "${emulator[@]}" "$history"
+  recorded env ITEST_RUN_LABEL=v2 HISTORY_FAIL=delta "${emulator[@]}" "$history"
+  ITEST_HISTORY=$prefix$work/history.db HISTORY_STATE=$prefix$work ITEST_RUN_LABEL=v1 \
+    report history "$history" --test-threads 1
+  expected[history]='{"strips":{"flaky::alternating":"fpfpf","gamma":"fpppp","delta":"pppfp","alpha":"ppppp"},
+    "flaky":[["flaky::alternating","v1",3,4],["gamma","v1",1,4]]}'
+  # The benchmarks once under the label `base`, then against it.
+  recorded env ITEST_RUN_LABEL=base "${emulator[@]}" "$showcase" --bench bench::arithmetic bench::copy_64k
+  ITEST_HISTORY=$prefix$work/history.db ITEST_RUN_LABEL=now ITEST_BENCH_BASELINE=base \
+    report history-bench "$showcase" --bench bench::arithmetic bench::copy_64k
+  expected[history-bench]='{"compared":["bench::arithmetic","bench::copy_64k"],"flaky":[]}'
+  pages+=(history history-bench)
+fi
+
+for name in "${pages[@]}"; do
+  with_history=()
+  if [[ -n ${expected[$name]:-} ]]; then with_history=(--history "${expected[$name]}"); fi
   node "$node_dir/check_html_report.mjs" "$chromium" "$work/$name.html" "$work/$name.jsonl" \
-    "$out/$name.png" --measure
+    "$out/$name.png" --measure "${with_history[@]}"
   node "$node_dir/check_html_report.mjs" "$firefox" "$work/$name.html" "$work/$name.jsonl" \
-    "$out/$name-firefox.png"
+    "$out/$name-firefox.png" "${with_history[@]}"
 done

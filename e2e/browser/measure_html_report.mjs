@@ -27,11 +27,13 @@ async function measureOnce() {
     // Watches for the ready mark from the first moment, so that the time
     // does not include this process's polling.
     await page.evaluateOnNewDocument(() => {
+      // A page with the run history is ready when its history's part is drawn too.
       new MutationObserver((changes, observer) => {
         if (!document.body || document.body.dataset.ready !== 'true') return;
+        if (document.getElementById('history-data') && document.body.dataset.history !== 'ready') return;
         observer.disconnect();
         requestAnimationFrame(() => setTimeout(() => { document.documentElement.dataset.drawnAt = performance.now(); }));
-      }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready']});
+      }).observe(document, {attributes: true, subtree: true, attributeFilter: ['data-ready', 'data-history']});
     });
     await page.goto('file://' + path.resolve(pagePath), {waitUntil: 'load'});
     await page.waitForSelector('html[data-drawn-at]', {timeout: 120000});

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -50,6 +51,20 @@ struct LatestResult {
   std::optional<Duration> duration;
 };
 
+// A test's final attempt in one of the runs that recent_results read.
+struct PastResult {
+  std::size_t run = 0;       // its run's place in RecentResults::run_labels
+  std::string_view outcome;  // one of the outcome names above
+  std::optional<Duration> duration;
+};
+
+// The newest recorded runs, and the results the wanted tests had in them.
+struct RecentResults {
+  std::vector<std::optional<std::string>> run_labels;  // newest run first
+  // Newest first; a wanted test that none of the runs ran has none.
+  std::unordered_map<std::string, std::vector<PastResult>> tests;
+};
+
 class HistoryStore {
  public:
   // The schema this program writes and reads (`PRAGMA user_version`).
@@ -74,6 +89,10 @@ class HistoryStore {
   virtual std::map<std::string, std::vector<double>> benchmark_samples(
       std::span<const std::string_view> wanted, const std::optional<std::string>& label,
       std::string& error) = 0;
+  // Each of the `wanted` tests' results in the newest 50 runs, at most `per_test` of each, newest
+  // first; empty with the reason in `error` when the database cannot be read.
+  virtual RecentResults recent_results(std::span<const std::string_view> wanted, std::size_t per_test,
+                                       std::string& error) = 0;
   // Adds the run and deletes all but the newest `keep` runs, in one transaction. Returns the
   // reason when it could not.
   virtual std::string record(const RunRecord& run, std::uint64_t keep) = 0;

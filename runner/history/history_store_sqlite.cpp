@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <set>
+#include <unordered_map>
 
 #include "runner/core/text.h"
 #include "runner/history/history_store.h"
@@ -95,6 +96,14 @@ std::vector<double> read_samples(std::string_view text) {
     text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
   }
   return samples;
+}
+
+// The program's own name for an outcome read from the file; one it does not know reads as a failure.
+std::string_view outcome_name(std::string_view text) {
+  for (const std::string_view name : {kPassed, kFailed, kTimedOut, kOverTime, kIgnored, kMeasured}) {
+    if (text == name) return name;
+  }
+  return kFailed;
 }
 
 class SqliteHistory final : public HistoryStore {
@@ -190,6 +199,67 @@ class SqliteHistory final : public HistoryStore {
       samples.clear();
     }
     return samples;
+  }
+
+  // Two reads: the runs' labels, then their attempts from the newest on, until every wanted test
+  // has `per_test` results.
+  RecentResults recent_results(std::span<const std::string_view> wanted, std::size_t per_test,
+                               std::string& error) override {
+    RecentResults recent;
+    Statement runs(db_, "SELECT id, label FROM runs ORDER BY id DESC LIMIT ?1");
+    Statement query(db_, R"(
+      SELECT run_id, test, outcome, duration_ns FROM attempts WHERE run_id >= ?1
+      ORDER BY run_id DESC, seq DESC)");
+    if (!runs.ok() || !query.ok()) {
+      error = last_error();
+      return recent;
+    }
+    sqlite3_bind_int(runs.get(), 1, kLookBackRuns);
+    std::vector<sqlite3_int64> run_ids;
+    int rc = SQLITE_DONE;
+    while ((rc = sqlite3_step(runs.get())) == SQLITE_ROW) {
+      run_ids.push_back(sqlite3_column_int64(runs.get(), 0));
+      recent.run_labels.push_back(sqlite3_column_type(runs.get(), 1) == SQLITE_NULL
+                                      ? std::nullopt
+                                      : std::optional<std::string>(column_text(runs.get(), 1)));
+    }
+    if (rc != SQLITE_DONE) {
+      error = last_error();
+      recent.run_labels.clear();
+      return recent;
+    }
+    if (run_ids.empty() || per_test == 0) return recent;
+    // Looked up by the text SQLite holds, without a copy: the rows are many.
+    std::unordered_map<std::string_view, std::vector<PastResult>*> by_name;
+    by_name.reserve(wanted.size());
+    recent.tests.reserve(wanted.size());
+    for (const std::string_view name : wanted) {
+      const auto [entry, added] = recent.tests.try_emplace(std::string(name));
+      if (added) by_name.emplace(entry->first, &entry->second);
+    }
+    sqlite3_bind_int64(query.get(), 1, run_ids.back());
+    std::size_t run = 0;  // run_ids[run] is the row's run: both go newest first
+    std::size_t complete = 0;
+    while (complete < recent.tests.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
+      const sqlite3_int64 run_id = sqlite3_column_int64(query.get(), 0);
+      while (run < run_ids.size() && run_ids[run] > run_id) ++run;
+      const auto found = by_name.find(column_text(query.get(), 1));
+      if (found == by_name.end() || run == run_ids.size()) continue;
+      std::vector<PastResult>& results = *found->second;
+      // An earlier attempt of a test whose final attempt was read already.
+      if (results.size() == per_test || (!results.empty() && results.back().run == run)) continue;
+      PastResult& result = results.emplace_back();
+      result.run = run;
+      result.outcome = outcome_name(column_text(query.get(), 2));
+      if (sqlite3_column_type(query.get(), 3) != SQLITE_NULL)
+        result.duration = Duration(sqlite3_column_int64(query.get(), 3));
+      if (results.size() == per_test) ++complete;
+    }
+    if (complete < recent.tests.size() && rc != SQLITE_DONE) {
+      error = last_error();
+      recent = {};
+    }
+    return recent;
   }
 
   std::string record(const RunRecord& run, std::uint64_t keep) override {

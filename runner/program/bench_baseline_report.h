@@ -3,13 +3,26 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/output_stream.h"
 #include "runner/core/run_observer.h"
+#include "runner/execution/bench_comparison.h"
 
 namespace runner {
+
+// A benchmark's samples now against its samples in the baseline: the comparison, or why there is
+// none ("not measured there", "too few samples to compare").
+struct BaselineComparison {
+  std::string_view missing;  // empty when compared
+  double before_median = 0;
+  BenchComparison comparison;
+};
+BaselineComparison compare_with_baseline(const std::map<std::string, std::vector<double>>& baseline,
+                                         std::string_view name, std::span<const double> now);
 
 class BenchBaselineReport final : public RunObserver {
  public:

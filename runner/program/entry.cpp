@@ -126,9 +126,6 @@ struct History {
 // when the run has ended; when it cannot end, they are removed with the run's objects.
 Ending run_round(const Environment& env, const RunOptions& options, std::span<const TestDescriptor> tests,
                  CapturedStreams& streams, History& history, std::vector<RunObserver*> observers) {
-  const HtmlRunFacts facts = env(setting::kHtmlFile) ? gather_html_run_facts(options, env) : HtmlRunFacts{};
-  RunReportFiles files(env, options.show_output, options.log_path, facts);
-  if (!files.error().empty()) return Ending::failure(files.error());
   std::optional<HistoryRound> recorded;
   if (history.store) {
     recorded.emplace(*history.store, history.settings);
@@ -136,6 +133,13 @@ Ending run_round(const Environment& env, const RunOptions& options, std::span<co
       return Ending::failure(std::move(error));
     for (RunObserver* observer : recorded->observers()) observers.push_back(observer);
   }
+  HtmlRunFacts facts = env(setting::kHtmlFile) ? gather_html_run_facts(options, env) : HtmlRunFacts{};
+  if (recorded && env(setting::kHtmlFile)) {
+    if (std::string error = recorded->add_to_page(facts); !error.empty())
+      return Ending::failure(std::move(error));
+  }
+  RunReportFiles files(env, options.show_output, options.log_path, facts);
+  if (!files.error().empty()) return Ending::failure(files.error());
   if (!options.no_capture && !streams.routing) {
     streams.routing.emplace();
     streams.hook.emplace();

@@ -3,6 +3,7 @@
 #include "platform/environment.h"
 #include "platform/output_stream.h"
 #include "runner/history/test_order.h"
+#include "runner/reports/formatters/html_history.h"
 
 namespace runner {
 namespace {
@@ -16,6 +17,13 @@ std::string joined_command_line() {
     line += argument;
   }
   return line;
+}
+
+std::vector<std::string_view> names_of(std::span<const TestDescriptor> tests) {
+  std::vector<std::string_view> names;
+  names.reserve(tests.size());
+  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  return names;
 }
 
 // Every runner setting in force, one NAME=VALUE a line.
@@ -45,9 +53,7 @@ std::variant<RecordedSeconds, std::string> history_test_seconds(const Environmen
   }
   auto opened = history::HistoryStore::open(path);
   if (auto* error = std::get_if<std::string>(&opened)) return history_error(path, *error);
-  std::vector<std::string_view> names;
-  names.reserve(tests.size());
-  for (const TestDescriptor& test : tests) names.push_back(test.name);
+  const std::vector<std::string_view> names = names_of(tests);
   std::string error;
   const auto latest =
       std::get<std::unique_ptr<history::HistoryStore>>(opened)->latest_results(names, error, *label);
@@ -85,8 +91,61 @@ std::string HistoryRound::read_baseline(std::span<const TestDescriptor> tests, c
   if (!error.empty()) return history_error(*settings_.path, error);
   // The console keeps standard output when it carries a machine-read format.
   const bool machine_read = options.format == OutputFormat::Json || options.format == OutputFormat::Junit;
+  baseline_ = samples;
   bench_report_.emplace(std::move(samples), baseline_described(settings_),
                         machine_read ? platform::standard_error() : platform::standard_output());
+  return {};
+}
+
+namespace {
+
+TestOutcome::Kind outcome_kind(std::string_view recorded) {
+  if (recorded == history::kPassed) return TestOutcome::Kind::Ok;
+  if (recorded == history::kTimedOut) return TestOutcome::Kind::TimedOut;
+  if (recorded == history::kOverTime) return TestOutcome::Kind::OverCriticalTime;
+  if (recorded == history::kIgnored) return TestOutcome::Kind::Ignored;
+  if (recorded == history::kMeasured) return TestOutcome::Kind::Measured;
+  return TestOutcome::Kind::Failed;
+}
+
+HtmlBenchVerdict page_verdict(const BaselineComparison& compared) {
+  HtmlBenchVerdict verdict;
+  if (!compared.missing.empty()) {
+    verdict.verdict = compared.missing;
+    return verdict;
+  }
+  verdict.verdict = verdict_word(compared.comparison.verdict);
+  verdict.before_median = compared.before_median;
+  verdict.ratio = compared.comparison.ratio;
+  verdict.p_value = compared.comparison.p_value;
+  return verdict;
+}
+
+}  // namespace
+
+std::string HistoryRound::add_to_page(HtmlRunFacts& facts) {
+  const std::vector<std::string_view> names = names_of(tests_);
+  std::string error;
+  history::RecentResults recent = store_.recent_results(names, kHtmlHistoryRuns - 1, error);
+  if (!error.empty()) return history_error(*settings_.path, error);
+  auto page = std::make_shared<HtmlHistory>();
+  page->label = settings_.label;
+  page->run_labels = std::move(recent.run_labels);
+  page->earlier.reserve(recent.tests.size());
+  for (const auto& [name, results] : recent.tests) {
+    if (results.empty()) continue;
+    std::vector<HtmlPastResult>& shown = page->earlier[name];
+    shown.reserve(results.size());
+    for (const history::PastResult& result : results)
+      shown.push_back({result.run, outcome_kind(result.outcome), result.duration});
+  }
+  if (baseline_) {
+    page->compare_bench = [baseline = *baseline_](std::string_view name, std::span<const double> now) {
+      return page_verdict(compare_with_baseline(baseline, name, now));
+    };
+    page->baseline_described = baseline_described(settings_);
+  }
+  facts.history = std::move(page);
   return {};
 }
 
@@ -107,9 +166,7 @@ std::string HistoryRound::read(std::span<const TestDescriptor> tests, const RunO
 
 std::string HistoryRound::read_latest() {
   latest_read_ = true;
-  std::vector<std::string_view> names;
-  names.reserve(tests_.size());
-  for (const TestDescriptor& test : tests_) names.push_back(test.name);
+  const std::vector<std::string_view> names = names_of(tests_);
   std::string error;
   latest_ = store_.latest_results(names, error);
   return error.empty() ? std::string() : history_error(*settings_.path, error);

@@ -12,6 +12,7 @@
 #include "runner/history/history_settings.h"
 #include "runner/history/history_store.h"
 #include "runner/program/bench_baseline_report.h"
+#include "runner/reports/formatters/html_data.h"
 #include "runner/selection/selection.h"
 
 namespace runner {
@@ -39,6 +40,9 @@ class HistoryRound {
   void arrange(RunPlan& plan) const;
   // A test's time in the latest recorded run that ran it; the history is read at the first call.
   std::optional<double> recorded_seconds(std::string_view name);
+  // Reads what the HTML page shows of the history into `facts`, in one pass over the newest runs
+  // for all tests; returns the error line's text when it cannot.
+  std::string add_to_page(HtmlRunFacts& facts);
   // The recorder, then the benchmarks' comparison when there is one.
   std::vector<RunObserver*> observers();
   // Writes the run; returns the error line's text when it cannot.
@@ -54,6 +58,7 @@ class HistoryRound {
   bool latest_read_ = false;
   std::span<const TestDescriptor> tests_;
   history::HistoryRecorder recorder_;
+  std::optional<std::map<std::string, std::vector<double>>> baseline_;
   std::optional<BenchBaselineReport> bench_report_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "runner/reports/formatters/html_history.h"
 #include "runner/reports/formatters/html_page.h"
 
 namespace runner {
@@ -84,9 +85,10 @@ IoError HtmlFormatter::run_finished(const RunSummary& summary) {
   // A run cut short before it timed itself lasted until its last result.
   data_.summary.suite_time = summary.suite_time.value_or(latest_end_);
   // The page goes out in three parts, so that the run data is never copied.
-  if (IoError error = out_.write(html_page_before_data())) return error;
+  const bool with_history = data_.facts.history != nullptr;
+  if (IoError error = out_.write(html_page_before_data(with_history))) return error;
   if (IoError error = out_.write(html_run_json(data_))) return error;
-  return out_.write(html_page_after_data());
+  return out_.write(html_page_after_data(with_history ? html_history_json(data_) : std::string()));
 }
 
 }  // namespace runner

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "runner/core/text.h"
-#include "runner/reports/formatters/json_escape.h"
+#include "runner/reports/formatters/html_json_writer.h"
 
 namespace runner {
 namespace {
@@ -29,104 +29,6 @@ std::string_view outcome_word(TestOutcome::Kind kind) {
 std::string microseconds(Duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
 }
-
-// Keeps a JSON string inert inside a script element: no byte of it can end
-// the element or be read as markup, and no line separator breaks older
-// parsers. Only the text just appended from `from` on is rewritten, and only
-// when it holds such a character (most names and outputs do not).
-void make_inert_from(std::string& out, std::size_t from) {
-  if (out.find_first_of("<>&\xE2", from) == std::string::npos) return;
-  std::string tail;
-  for (std::size_t i = from; i < out.size(); ++i) {
-    const char c = out[i];
-    if (c == '<') {
-      tail += "\\u003c";
-    } else if (c == '>') {
-      tail += "\\u003e";
-    } else if (c == '&') {
-      tail += "\\u0026";
-    } else if (c == '\xE2' && i + 2 < out.size() && out[i + 1] == '\x80' &&
-               (out[i + 2] == '\xA8' || out[i + 2] == '\xA9')) {
-      tail += out[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      tail += c;
-    }
-  }
-  out.replace(from, std::string::npos, tail);
-}
-
-// A JSON object or array written member by member.
-class JsonWriter {
- public:
-  explicit JsonWriter(std::string& out) : out_(out) {}
-
-  JsonWriter& open(char bracket) {
-    out_ += bracket;
-    first_ = true;
-    return *this;
-  }
-  JsonWriter& close(char bracket) {
-    out_ += bracket;
-    first_ = false;
-    return *this;
-  }
-  JsonWriter& key(std::string_view name) {
-    separate();
-    out_ += '"';
-    out_ += name;
-    out_ += "\":";
-    first_ = true;  // the value follows without a comma
-    return *this;
-  }
-  // Every text value is made inert for the script element that holds the document.
-  JsonWriter& text(std::string_view value) {
-    separate();
-    const std::size_t start = out_.size();
-    append_json_string(out_, value);
-    make_inert_from(out_, start);
-    return *this;
-  }
-  JsonWriter& raw(std::string_view value) {
-    separate();
-    out_ += value;
-    return *this;
-  }
-  JsonWriter& number(std::uint64_t value) {
-    separate();
-    char digits[24];
-    out_.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
-    return *this;
-  }
-  // A fixed word, copied without escaping.
-  JsonWriter& word(std::string_view name, std::string_view value) {
-    key(name).separate();
-    out_ += '"';
-    out_ += value;
-    out_ += '"';
-    return *this;
-  }
-  JsonWriter& micros(std::string_view name, Duration value) {
-    return key(name).number(
-        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(value).count()));
-  }
-  JsonWriter& real(double value) { return raw(shortest_decimal(value)); }
-  JsonWriter& member(std::string_view name, std::string_view value) { return key(name).text(value); }
-  JsonWriter& count(std::string_view name, std::uint64_t value) { return key(name).number(value); }
-  JsonWriter& nested(char bracket) {
-    separate();
-    return open(bracket);
-  }
-
- private:
-  void separate() {
-    if (!first_) out_ += ',';
-    first_ = false;
-  }
-
-  std::string& out_;
-  bool first_ = true;
-};
 
 void write_facts(JsonWriter& json, const HtmlRunData& data) {
   const HtmlRunFacts& facts = data.facts;

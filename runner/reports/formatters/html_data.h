@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,8 @@
 #include "runner/reports/formatters/html_kept_text.h"
 
 namespace runner {
+
+struct HtmlHistory;
 
 // Facts of the run that the report interface does not carry, gathered where
 // the report files are opened.
@@ -26,6 +29,7 @@ struct HtmlRunFacts {
   std::uint32_t retries = 0;
   std::optional<ReportThresholds> report_thresholds;  // with --report-time / --ensure-time
   bool bench = false;
+  std::shared_ptr<const HtmlHistory> history;  // with the run history only
 };
 
 // An earlier attempt of a test that was run again.

@@ -5,18 +5,38 @@
 
 namespace runner {
 
-std::string html_page_before_data() {
-  // Computed once: the stylesheet and script never change within a build.
-  static const std::string policy = "default-src 'none'; script-src '" + csp_sha256_source(html_script()) +
-                                    "'; style-src '" + csp_sha256_source(html_stylesheet()) +
-                                    "'; base-uri 'none'; form-action 'none'";
+namespace {
+
+std::string security_policy(bool with_history) {
+  std::string scripts = "'" + csp_sha256_source(html_script()) + "'";
+  std::string styles = "'" + csp_sha256_source(html_stylesheet()) + "'";
+  if (with_history) {
+    scripts += " '" + csp_sha256_source(html_history_script()) + "'";
+    styles += " '" + csp_sha256_source(html_history_stylesheet()) + "'";
+  }
+  return "default-src 'none'; script-src " + scripts + "; style-src " + styles +
+         "; base-uri 'none'; form-action 'none'";
+}
+
+}  // namespace
+
+std::string html_page_before_data(bool with_history) {
+  // Computed once: the stylesheets and scripts never change within a build.
+  static const std::string policies[] = {security_policy(false), security_policy(true)};
+  const std::string& policy = policies[with_history ? 1 : 0];
   std::string page;
   page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
   page += "<meta http-equiv=\"Content-Security-Policy\" content=\"" + policy + "\">\n";
   page += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
   page += "<title>Test run</title>\n<style>";
   page += html_stylesheet();
-  page += "</style>\n</head>\n<body>\n";
+  page += "</style>\n";
+  if (with_history) {
+    page += "<style>";
+    page += html_history_stylesheet();
+    page += "</style>\n";
+  }
+  page += "</head>\n<body>\n";
   page +=
       "<header id=\"summary\" class=\"card\"><noscript>This report draws itself with a script; "
       "open it in a browser with scripts enabled.</noscript></header>\n"
@@ -46,10 +66,22 @@ std::string html_page_before_data() {
   return page;
 }
 
-std::string html_page_after_data() {
-  std::string page = "</script>\n<script>";
+std::string html_page_after_data(std::string_view history_json) {
+  std::string page = "</script>\n";
+  if (!history_json.empty()) {
+    page += "<script type=\"application/json\" id=\"history-data\">";
+    page += history_json;
+    page += "</script>\n";
+  }
+  page += "<script>";
   page += html_script();
-  page += "</script>\n</body>\n</html>\n";
+  page += "</script>\n";
+  if (!history_json.empty()) {
+    page += "<script>";
+    page += html_history_script();
+    page += "</script>\n";
+  }
+  page += "</body>\n</html>\n";
   return page;
 }
 

@@ -2,20 +2,11 @@
 
 namespace runner {
 
-// Every text from the run is placed with textContent; the timeline's canvas
-// draws only numbers and fixed words.
-std::string_view html_script() {
-  return R"JS(
-(function () {
-'use strict';
-const run = JSON.parse(document.getElementById('run-data').textContent);
-const facts = run.facts, summary = run.summary, files = run.files, tests = run.tests;
-const SVG_NS = 'http://www.w3.org/2000/svg';
-const byId = (id) => document.getElementById(id);
-// The table lays out only the rows on screen and this many either side.
-const ROW_HEIGHT = 30, ROWS_AROUND = 12;
+namespace {
 
-// Control characters other than tab and line feed show as their pictures, so
+// What both of the page's scripts use: text shown visibly, elements, times.
+constexpr std::string_view kHelpers =
+    R"JS(// Control characters other than tab and line feed show as their pictures, so
 // that NUL, ESC and the like are visible rather than silently dropped.
 function visible(text) {
   return String(text).replace(/[\u0000-\u0008\u000b-\u001f\u007f]/g, (c) =>
@@ -43,7 +34,21 @@ function nanoseconds(ns) {
   if (ns < 1e9) return (ns / 1e6).toFixed(2) + ' ms';
   return (ns / 1e9).toFixed(2) + ' s';
 }
-function size(bytes, unit, names) {
+)JS";
+
+constexpr std::string_view kBeforeHelpers = R"JS(
+(function () {
+'use strict';
+const run = JSON.parse(document.getElementById('run-data').textContent);
+const facts = run.facts, summary = run.summary, files = run.files, tests = run.tests;
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const byId = (id) => document.getElementById(id);
+// The table lays out only the rows on screen and this many either side.
+const ROW_HEIGHT = 30, ROWS_AROUND = 12;
+
+)JS";
+
+constexpr std::string_view kAfterHelpers = R"JS(function size(bytes, unit, names) {
   let k = 0;
   while (bytes >= unit && k < names.length - 1) { bytes /= unit; k++; }
   return (k ? bytes.toFixed(1).replace(/\.0$/, '') : bytes) + ' ' + names[k];
@@ -581,6 +586,19 @@ drawBenchmarks();
 document.body.dataset.ready = 'true';
 })();
 )JS";
+
+}  // namespace
+
+std::string_view html_script_helpers() {
+  return kHelpers;
+}
+
+// Every text from the run is placed with textContent; the timeline's canvas
+// draws only numbers and fixed words.
+std::string_view html_script() {
+  static const std::string script =
+      std::string(kBeforeHelpers) + std::string(kHelpers) + std::string(kAfterHelpers);
+  return script;
 }
 
 }  // namespace runner
