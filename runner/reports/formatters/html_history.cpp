@@ -12,9 +12,11 @@ namespace {
 // One letter for an outcome in a test's strip: passed, failed, timed out, ignored, measured.
 char outcome_letter(TestOutcome::Kind kind) {
   switch (kind) {
-    case TestOutcome::Kind::Ok: return 'p';
+    case TestOutcome::Kind::Ok:
+    case TestOutcome::Kind::Flaky: return 'p';
     case TestOutcome::Kind::Failed:
-    case TestOutcome::Kind::FailedWithMessage: return 'f';
+    case TestOutcome::Kind::FailedWithMessage:
+    case TestOutcome::Kind::Crashed: return 'f';
     case TestOutcome::Kind::OverCriticalTime:
     case TestOutcome::Kind::TimedOut: return 't';
     case TestOutcome::Kind::Ignored: return 'i';

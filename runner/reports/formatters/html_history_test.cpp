@@ -25,13 +25,15 @@ std::string page_with(std::shared_ptr<HtmlHistory> history, const std::vector<Re
   HtmlRunFacts facts;
   facts.history = std::move(history);
   Duration now{0};
-  HtmlFormatter report(out, false, std::move(facts), [&now] { return now; });
+  HtmlFormatter report(out, false, std::move(facts));
   EXPECT_FALSE(report.run_started(tests.size(), std::nullopt));
   for (const Reported& test : tests) {
     const TestDescriptor descriptor = test_named(test.name);
     (void)report.test_started(descriptor);
+    TestOutcome outcome = test.outcome;
+    outcome.timing = TestTiming{now, 2ms};
     now += 2ms;
-    (void)report.test_finished(descriptor, test.outcome, std::nullopt, "", RunSummary{});
+    (void)report.test_finished(descriptor, outcome, std::nullopt, "", RunSummary{});
   }
   EXPECT_FALSE(report.run_finished(RunSummary{}));
   return out.text();
