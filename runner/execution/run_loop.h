@@ -20,6 +20,9 @@
 
 namespace runner {
 
+// The tests of a run in their order, as the records they point to; the records outlive the run.
+using TestList = std::span<const TestDescriptor* const>;
+
 // Calls every observer in order; the first output error stops the call.
 template <class Call>
 IoError each_observer(std::span<RunObserver* const> observers, Call call) {
@@ -56,7 +59,7 @@ class RunLoop {
 
   // The plain tests, then the benchmarks unless fail-fast, the failure cap or a time limit ended
   // the run.
-  IoError run(std::span<const TestDescriptor> plain_tests, std::span<const TestDescriptor> benchmarks,
+  IoError run(TestList plain_tests, TestList benchmarks,
               std::size_t threads) {
     bool stopped = false;
     if (IoError error = run_plain_tests(plain_tests, threads, stopped)) return error;
@@ -67,14 +70,14 @@ class RunLoop {
  private:
   // Runs the plain tests; `stopped` tells whether fail-fast, the failure cap or a time limit
   // ended the run.
-  IoError run_plain_tests(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
+  IoError run_plain_tests(TestList tests, std::size_t threads, bool& stopped) {
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
   }
 
-  IoError run_benchmarks(std::span<const TestDescriptor> benchmarks, std::size_t first_index) {
+  IoError run_benchmarks(TestList benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
-      if (IoError error = started(first_index + i, benchmarks[i])) return error;
-      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], Launch::AsRecorded);
+      if (IoError error = started(first_index + i, *benchmarks[i])) return error;
+      std::optional<WorkerHandle> worker = launch(first_index + i, *benchmarks[i], Launch::AsRecorded);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
@@ -140,15 +143,15 @@ class RunLoop {
     return {};
   }
 
-  IoError serial_loop(std::span<const TestDescriptor> tests, bool& stopped) {
+  IoError serial_loop(TestList tests, bool& stopped) {
     for (std::size_t index = 0; index < tests.size(); ++index) {
-      if (IoError error = started(index, tests[index])) return error;
-      const auto limit = time_limit_from_now(tests[index]);
-      std::optional<WorkerHandle> worker = launch(index, tests[index], plain_test_launch());
+      if (IoError error = started(index, *tests[index])) return error;
+      const auto limit = time_limit_from_now(*tests[index]);
+      std::optional<WorkerHandle> worker = launch(index, *tests[index], plain_test_launch());
       std::optional<TestCompletion> arrived = clock_.wait(*queue_, limit);
       if (!arrived) {
         stopped = true;
-        return finish(end_timed_out_test(index, tests[index], std::move(worker)));
+        return finish(end_timed_out_test(index, *tests[index], std::move(worker)));
       }
       TestCompletion completion = std::move(*arrived);
       join_worker(worker, completion);
@@ -165,7 +168,7 @@ class RunLoop {
   // Start tests, wait on the deadline queue, judge what came, hand it on. A test waits while its
   // group is at its cap or its slots are not free; a later one that can run starts instead. Once
   // the failure cap is reached no test starts, and the tests running finish.
-  IoError parallel_loop(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
+  IoError parallel_loop(TestList tests, std::size_t threads, bool& stopped) {
     RunningWorkers running;
     DeadlineQueue deadlines;
     const auto is_running = [&](std::size_t index) { return running.contains(index); };
@@ -188,7 +191,7 @@ class RunLoop {
       if (error) break;
       if (over_limit) {
         stopped = true;
-        const TestDescriptor& timed_out = tests[*over_limit];
+        const TestDescriptor& timed_out = *tests[*over_limit];
         error = finish(end_timed_out_test(*over_limit, timed_out, take_worker(running, *over_limit)));
         if (!error) error = end_unfinished_tests(tests, running, timed_out);
       } else if (completion) {
@@ -208,16 +211,16 @@ class RunLoop {
     return error;
   }
 
-  static std::vector<TestDemand> demands_of(std::span<const TestDescriptor> tests) {
+  static std::vector<TestDemand> demands_of(TestList tests) {
     std::vector<TestDemand> demands;
     demands.reserve(tests.size());
-    for (const TestDescriptor& test : tests) demands.push_back({test.group, test.slots});
+    for (const TestDescriptor* test : tests) demands.push_back({test->group, test->slots});
     return demands;
   }
 
   // The tests still running when another reached its time limit: each is reported failed as not
   // finished, with what it printed so far, its children are ended, and it is left behind.
-  IoError end_unfinished_tests(std::span<const TestDescriptor> tests, RunningWorkers& running,
+  IoError end_unfinished_tests(TestList tests, RunningWorkers& running,
                                const TestDescriptor& timed_out) {
     const TestOutcome outcome = TestOutcome::failed_with_message(
         "not finished: the run stopped when `" + std::string(timed_out.name) + "` reached its time limit");
@@ -228,32 +231,32 @@ class RunLoop {
       std::string output;
       if (worker && worker->live_output) output = worker->live_output->copy();
       if (worker) abandon_worker(std::move(*worker));
-      if (IoError error = finish({index, tests[index], outcome, std::nullopt, std::move(output)}))
+      if (IoError error = finish({index, *tests[index], outcome, std::nullopt, std::move(output)}))
         return error;
     }
     return {};
   }
 
   // Reports the start, launches the test and enters its notice and time limit.
-  IoError start(std::size_t index, std::span<const TestDescriptor> tests, RunningWorkers& running,
+  IoError start(std::size_t index, TestList tests, RunningWorkers& running,
                 DeadlineQueue& deadlines) {
     const auto now = clock_.now();
-    if (IoError error = started(index, tests[index])) return error;
-    running.emplace(index, launch(index, tests[index], plain_test_launch()));
+    if (IoError error = started(index, *tests[index])) return error;
+    running.emplace(index, launch(index, *tests[index], plain_test_launch()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
-    if (watched_for_time_limit(tests[index]))
+    if (watched_for_time_limit(*tests[index]))
       deadlines.add({now + *time_limit_, Deadline::Kind::TimeLimit, index});
     return {};
   }
 
   // Gives the notices that came due. A test over its time limit ends the run,
   // unless a completion arrived first: its limit is then judged again later.
-  IoError judge_deadlines(std::span<const TestDescriptor> tests, const std::vector<Deadline>& due,
+  IoError judge_deadlines(TestList tests, const std::vector<Deadline>& due,
                           bool completion_arrived, DeadlineQueue& deadlines,
                           std::optional<std::size_t>& over_limit) {
     for (const Deadline& deadline : due) {
       if (deadline.kind == Deadline::Kind::Notice) {
-        const TestDescriptor& test = tests[deadline.index];
+        const TestDescriptor& test = *tests[deadline.index];
         if (IoError error =
                 each_observer([&](RunObserver& observer) { return observer.test_still_running(test); })) {
           return error;
