@@ -17,6 +17,7 @@
 #include "runner/execution/run_loop_settings.h"
 #include "runner/execution/test_scheduler.h"
 #include "runner/execution/worker.h"
+#include "runner/execution/worker_pool.h"
 
 namespace runner {
 
@@ -43,7 +44,8 @@ class RunLoop {
         observers_(observers),
         summary_(summary),
         group_limits_(std::move(settings.group_limits)),
-        max_failures_(settings.max_failures) {
+        max_failures_(settings.max_failures),
+        pool_(settings.pool) {
     worker_settings_.retries = settings.retries;
     worker_settings_.isolation_on_request = std::move(settings.isolation_on_request);
     worker_settings_.alternate_signal_stack = settings.alternate_signal_stack;
@@ -59,8 +61,7 @@ class RunLoop {
 
   // The plain tests, then the benchmarks unless fail-fast, the failure cap or a time limit ended
   // the run.
-  IoError run(TestList plain_tests, TestList benchmarks,
-              std::size_t threads) {
+  IoError run(TestList plain_tests, TestList benchmarks, std::size_t threads) {
     bool stopped = false;
     if (IoError error = run_plain_tests(plain_tests, threads, stopped)) return error;
     if (!options_.benchmark_mode || stopped) return {};
@@ -71,6 +72,7 @@ class RunLoop {
   // Runs the plain tests; `stopped` tells whether fail-fast, the failure cap or a time limit
   // ended the run.
   IoError run_plain_tests(TestList tests, std::size_t threads, bool& stopped) {
+    if (pool_) return pool_loop(tests, threads, stopped);
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
   }
 
@@ -128,6 +130,11 @@ class RunLoop {
     std::string output;
     if (worker && worker->live_output) output = worker->live_output->copy();
     if (worker) abandon_worker(std::move(*worker));
+    return timed_out_completion(index, test, std::move(output));
+  }
+
+  TestCompletion timed_out_completion(std::size_t index, const TestDescriptor& test,
+                                      std::string output) const {
     std::optional<Duration> exec_time;
     if (options_.report_thresholds) exec_time = *time_limit_;
     return {index, test, judge_left_at_time_limit(time_limit_message_), exec_time, std::move(output)};
@@ -220,10 +227,8 @@ class RunLoop {
 
   // The tests still running when another reached its time limit: each is reported failed as not
   // finished, with what it printed so far, its children are ended, and it is left behind.
-  IoError end_unfinished_tests(TestList tests, RunningWorkers& running,
-                               const TestDescriptor& timed_out) {
-    const TestOutcome outcome = TestOutcome::failed_with_message(
-        "not finished: the run stopped when `" + std::string(timed_out.name) + "` reached its time limit");
+  IoError end_unfinished_tests(TestList tests, RunningWorkers& running, const TestDescriptor& timed_out) {
+    const TestOutcome outcome = not_finished_outcome(timed_out);
     while (!running.empty()) {
       const std::size_t index = running.begin()->first;
       std::optional<WorkerHandle> worker = take_worker(running, index);
@@ -238,8 +243,7 @@ class RunLoop {
   }
 
   // Reports the start, launches the test and enters its notice and time limit.
-  IoError start(std::size_t index, TestList tests, RunningWorkers& running,
-                DeadlineQueue& deadlines) {
+  IoError start(std::size_t index, TestList tests, RunningWorkers& running, DeadlineQueue& deadlines) {
     const auto now = clock_.now();
     if (IoError error = started(index, *tests[index])) return error;
     running.emplace(index, launch(index, *tests[index], plain_test_launch()));
@@ -251,9 +255,8 @@ class RunLoop {
 
   // Gives the notices that came due. A test over its time limit ends the run,
   // unless a completion arrived first: its limit is then judged again later.
-  IoError judge_deadlines(TestList tests, const std::vector<Deadline>& due,
-                          bool completion_arrived, DeadlineQueue& deadlines,
-                          std::optional<std::size_t>& over_limit) {
+  IoError judge_deadlines(TestList tests, const std::vector<Deadline>& due, bool completion_arrived,
+                          DeadlineQueue& deadlines, std::optional<std::size_t>& over_limit) {
     for (const Deadline& deadline : due) {
       if (deadline.kind == Deadline::Kind::Notice) {
         const TestDescriptor& test = *tests[deadline.index];
@@ -277,6 +280,79 @@ class RunLoop {
     return worker;
   }
 
+  // The observers as the pool's workers reach them: each event is reported by whichever thread
+  // holds the pool's reporting turn, one at a time, as the loops above report it.
+  class PoolEvents final : public PoolReporter {
+   public:
+    PoolEvents(RunLoop& loop, TestList tests) : loop_(loop), tests_(tests) {}
+    IoError started(std::size_t index) override { return loop_.started(index, *tests_[index]); }
+    IoError still_running(std::size_t index) override {
+      return loop_.each_observer(
+          [&](RunObserver& observer) { return observer.test_still_running(*tests_[index]); });
+    }
+    IoError finished(TestCompletion completion, bool& stop) override {
+      stop = loop_.stops_run(completion);
+      IoError error = loop_.finish(std::move(completion));
+      loop_.cap_reached();
+      return error;
+    }
+
+   private:
+    RunLoop& loop_;
+    TestList tests_;
+  };
+
+  // The plain tests on a pool of workers, one per thread: the same reports as the loops above
+  // give, the scheduling made by the workers themselves. One thread gives no notices, as the
+  // serial loop gives none.
+  IoError pool_loop(TestList tests, std::size_t threads, bool& stopped) {
+    PoolSettings settings;
+    settings.threads = threads;
+    settings.group_limits = group_limits_;
+    settings.fail_fast = options_.fail_fast;
+    settings.max_failures = max_failures_;
+    settings.time_limit = time_limit_;
+    if (threads > 1) settings.notice_after = kLongRunningNotice;
+    settings.worker = worker_settings_;
+    settings.launch = plain_test_launch();
+    settings.stack_size = options_.worker_stack_size;
+    PoolEvents events(*this, tests);
+    PoolEnding ending = run_on_pool(settings, tests, clock_, events);
+    stopped = ending.stopped;
+    if (ending.error) return ending.error;
+    if (ending.timed_out) {
+      const TestDescriptor& timed_out = *tests[ending.timed_out->index];
+      if (IoError error = finish(left_at_time_limit(*ending.timed_out, timed_out))) return error;
+      return report_unfinished(tests, ending.unfinished, timed_out);
+    }
+    stopped = stopped || cap_reached();
+    return {};
+  }
+
+  // The test over its time limit, found by the pool: reported as end_timed_out_test reports it.
+  TestCompletion left_at_time_limit(LeftBehindTest& left, const TestDescriptor& test) {
+    platform::end_children_of(child_owner_tag(left.index));
+    return timed_out_completion(left.index, test, std::move(left.output));
+  }
+
+  // The tests the pool left running at another's time limit, as end_unfinished_tests reports them.
+  IoError report_unfinished(TestList tests, std::vector<LeftBehindTest>& unfinished,
+                            const TestDescriptor& timed_out) {
+    const TestOutcome outcome = not_finished_outcome(timed_out);
+    for (LeftBehindTest& left : unfinished) {
+      platform::end_children_of(child_owner_tag(left.index));
+      if (IoError error =
+              finish({left.index, *tests[left.index], outcome, std::nullopt, std::move(left.output)}))
+        return error;
+    }
+    return {};
+  }
+
+  static TestOutcome not_finished_outcome(const TestDescriptor& timed_out) {
+    return TestOutcome::failed_with_message("not finished: the run stopped when `" +
+                                            std::string(timed_out.name) + "` reached its time limit");
+  }
+
   const RunOptions& options_;
   RunClock& clock_;
   std::span<RunObserver* const> observers_;
@@ -287,6 +363,7 @@ class RunLoop {
   std::string time_limit_message_;
   GroupLimits group_limits_;
   std::optional<std::uint64_t> max_failures_;
+  bool pool_ = false;
 };
 
 }  // namespace runner

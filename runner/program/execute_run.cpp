@@ -74,7 +74,8 @@ RunLoopSettings loop_settings(RunContext& context, ChildProcesses children, bool
                            std::move(children.on_request),
                            watched,
                            context.scheduling.group_limits,
-                           context.scheduling.max_failures};
+                           context.scheduling.max_failures,
+                           context.scheduling.workers == WorkerMode::Pool};
   return settings;
 }
 
