@@ -93,13 +93,23 @@ struct Gate {
 // fail-fast may still be leaving its gate after its scenario has ended.
 constexpr std::size_t kModes = 2;  // a thread per test, a pool
 std::array<Gate, kModes> notice_gates;
+std::array<Gate, kModes> slow_started_gates;
 std::array<Gate, kModes> fail_fast_gates;
 std::array<Gate, kModes> order_gates;
 
 template <std::size_t Mode>
 struct WaitsForNotice {
   static TestResult call() {
+    slow_started_gates[Mode].open();
     notice_gates[Mode].wait();
+    return TestResult::success();
+  }
+};
+// Ends once the slow test runs beside it: a pool's first worker could otherwise run both.
+template <std::size_t Mode>
+struct WaitsForSlowToStart {
+  static TestResult call() {
+    slow_started_gates[Mode].wait();
     return TestResult::success();
   }
 };
@@ -168,7 +178,8 @@ TEST_P(BothWorkerModes, ALongRunningNoticeComesOnceForAStillRunningTestAndNeverF
     if (event == "notice slow") notice_gates[mode()].open();
   };
   JumpingClock clock;
-  auto result = run_with(with_threads(2), {make("quick", passes), make("slow", gated<WaitsForNotice>())},
+  auto result = run_with(with_threads(2),
+                         {make("quick", gated<WaitsForSlowToStart>()), make("slow", gated<WaitsForNotice>())},
                          clock, report);
   const std::vector<std::string> expected = {
       "run 2",       "start quick", "start slow",           "done quick",
