@@ -261,8 +261,14 @@ void PoolState::work(std::size_t slot_index, TestThread thread) {
       if (deadline && (!coordinator_wakes_at_ || *deadline < *coordinator_wakes_at_)) call_coordinator();
     }
     hand_on(lock);
-    // Given up on while it reported: the test never starts.
+    // Given up on while it reported, or the run ended there (fail-fast, an output error): the
+    // test never starts.
     if (slot.left_behind) return;
+    if (stop_reporting_) {
+      slot.busy = false;
+      occupancy_.release(waiting_.demand(*index));
+      break;
+    }
     lock.unlock();
     if (thread == TestThread::OwnWorker) platform::name_current_thread(test.name);
     TestCompletion completion =

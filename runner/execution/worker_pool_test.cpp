@@ -251,14 +251,14 @@ TEST(WorkerPool, FailFastReportsNothingAfterTheFailureAndTheWorkerLeftBehindTake
   SteadyRunClock clock;
   PoolSettings settings = on_threads(2);
   settings.fail_fast = true;
-  // One worker holds `held` before the other can take `fails`: the group caps nothing here, the
-  // gate only makes sure both are running.
   const PoolEnding ending = run_on_pool(settings, list, clock, recorder);
   EXPECT_TRUE(ending.stopped);
   const std::vector<std::string> expected = {"start held", "start fails", "failed fails"};
   EXPECT_EQ(recorder.lines(), expected);
   EXPECT_EQ(ran_after_fail_fast, 0);
-  // Released now, the worker left behind ends without another test or report.
+  // Released now (once it has reached its gate), the worker left behind ends without another
+  // test or report.
+  fail_fast_gate.wait_for_waiters(1);
   fail_fast_gate.open_and_drain();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ran_after_fail_fast, 0);
@@ -335,9 +335,16 @@ TEST(WorkerPool, ATimeLimitGivesUpOnTheRunningTestsAndTheirWorkersTakeNothingMor
   EXPECT_EQ(recorder.lines().size(), 2u);
 }
 
-TEST(WorkerPool, AnOutputErrorStopsTheRunAtOnce) {
+std::atomic<int> ran_after_error{0};
+TestResult counts_a_run_after_the_error() {
+  ++ran_after_error;
+  return TestResult::success();
+}
+
+TEST(WorkerPool, AnOutputErrorStopsTheRunAtOnceAndTheTestTakenMeanwhileNeverStarts) {
   Tests tests;
-  for (const char* name : {"a", "b", "c", "d"}) tests.add(name, testing_support::passing_test);
+  for (const char* name : {"a", "b"}) tests.add(name, testing_support::passing_test);
+  for (const char* name : {"c", "d"}) tests.add(name, counts_a_run_after_the_error);
   const auto list = tests.span();
   Recorder recorder(list);
   recorder.fail_on = "done b";
@@ -347,6 +354,7 @@ TEST(WorkerPool, AnOutputErrorStopsTheRunAtOnce) {
   EXPECT_TRUE(ending.stopped);
   const std::vector<std::string> expected = {"start a", "done a", "start b", "done b"};
   EXPECT_EQ(recorder.lines(), expected);
+  EXPECT_EQ(ran_after_error, 0);
 }
 
 }  // namespace

@@ -157,7 +157,7 @@ class BothWorkerModes : public ::testing::TestWithParam<WorkerMode> {
   Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& tests, RunClock& clock,
                    RecordingReport& report, std::optional<TestTimeout> time_limit = std::nullopt) const {
     platform::StringStream out;
-    RunContext context{[](std::string_view) { return std::optional<std::string>(); }, out, clock, 4, false};
+    RunContext context{testing_support::environment_of({}), out, clock, 4, false};
     context.report_override = &report;
     context.recovery.timeout = std::move(time_limit);
     context.scheduling.workers = GetParam();
