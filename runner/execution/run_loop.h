@@ -218,13 +218,6 @@ class RunLoop {
     return error;
   }
 
-  static std::vector<TestDemand> demands_of(TestList tests) {
-    std::vector<TestDemand> demands;
-    demands.reserve(tests.size());
-    for (const TestDescriptor* test : tests) demands.push_back({test->group, test->slots});
-    return demands;
-  }
-
   // The tests still running when another reached its time limit: each is reported failed as not
   // finished, with what it printed so far, its children are ended, and it is left behind.
   IoError end_unfinished_tests(TestList tests, RunningWorkers& running, const TestDescriptor& timed_out) {

@@ -78,13 +78,6 @@ class PoolState {
   PoolEnding coordinate(std::vector<std::optional<platform::Thread>>& threads);
 
  private:
-  static std::vector<TestDemand> demands_of(std::span<const TestDescriptor* const> tests) {
-    std::vector<TestDemand> demands;
-    demands.reserve(tests.size());
-    for (const TestDescriptor* test : tests) demands.push_back({test->group, test->slots});
-    return demands;
-  }
-
   void call_coordinator() {
     coordinator_called_ = true;
     coordinator_woken_.notify_one();
