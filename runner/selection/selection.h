@@ -31,11 +31,11 @@ struct Selection {
 // The tests and benchmarks of one run, fixed before the first test starts. Move-only: the lists
 // may point into `copies`.
 struct RunPlan {
-  TestRecords plain_tests;                // run on worker threads, possibly shuffled
-  TestRecords benchmarks;                 // measured one by one after the plain tests
-  std::uint64_t filtered_out = 0;         // registered tests that are in neither list
-  std::optional<std::uint64_t> seed;      // the shuffle seed in effect
-  ClearedCopies copies;                   // what the lists point to besides the given records
+  TestRecords plain_tests;            // run on worker threads, possibly shuffled
+  TestRecords benchmarks;             // measured one by one after the plain tests
+  std::uint64_t filtered_out = 0;     // registered tests that are in neither list
+  std::optional<std::uint64_t> seed;  // the shuffle seed in effect
+  ClearedCopies copies;               // what the lists point to besides the given records
 };
 
 // Applies the name filters, the skips, the must-panic exclusion and the
