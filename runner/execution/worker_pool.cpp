@@ -38,7 +38,7 @@ struct WorkerSlot {
   // The run gave up on its test: the worker takes and reports nothing more, and ends.
   bool left_behind = false;
   // What the running test has printed so far; null when the settings keep none.
-  std::shared_ptr<CaptureBuffer> live_output;
+  std::unique_ptr<CaptureBuffer> live_output;
 };
 
 // What the workers and the coordinator share, under one lock. Held by every worker as well as by
@@ -56,7 +56,7 @@ class PoolState {
         slots_(settings_.threads) {
     const bool keep_live_output = settings_.worker.keep_live_output && !settings_.worker.no_capture;
     if (keep_live_output) {
-      for (WorkerSlot& slot : slots_) slot.live_output = std::make_shared<CaptureBuffer>();
+      for (WorkerSlot& slot : slots_) slot.live_output = std::make_unique<CaptureBuffer>();
     }
   }
 
