@@ -1,10 +1,13 @@
-# Per-test cost of the runner: 10,000 trivial tests run by our runner, by
-# GoogleTest, and by a bare thread-per-test loop (the floor of our design).
+# Per-test cost of the runner: 10,000 trivial tests run by our runner (a thread per test, and a
+# pool of workers), by GoogleTest, and by a bare thread-per-test loop (the floor of that design).
 # bench/run-throughput builds them in Release and measures them side by side.
 find_package(GTest REQUIRED)
 
 add_executable(bench_runner_10k throughput_runner_10k.cpp)
 target_link_libraries(bench_runner_10k PRIVATE itest_runner)
+
+add_executable(bench_pool_10k throughput_pool_10k.cpp)
+target_link_libraries(bench_pool_10k PRIVATE itest_runner)
 
 add_executable(bench_gtest_10k throughput_gtest_10k.cpp)
 target_include_directories(bench_gtest_10k PRIVATE ${CMAKE_SOURCE_DIR})

@@ -207,23 +207,27 @@ TEST(Capture, ThreadsStartedThroughTheHelperWriteIntoTheirTestsOutput) {
 }
 
 TEST(Capture, EveryTestKeepsExactlyItsOwnLinesUnderLoad) {
-  const auto result = run_program(kCaptureStress, {"--show-output", "--test-threads", "8"});
-  ASSERT_EQ(result.exit_code, 0u) << result.stderr_bytes;
-  // Each block: "---- print_NNN stdout ----\n" then 1000 lines "print_NNN\n".
-  std::map<std::string, int> blocks;
-  const std::regex header(R"(---- (print_\d{3}) stdout ----\n)");
-  for (std::sregex_iterator it(result.stdout_bytes.begin(), result.stdout_bytes.end(), header), end;
-       it != end; ++it) {
-    const std::string name = (*it)[1];
-    std::string expected_body;
-    for (int i = 0; i < 1000; ++i) expected_body += name + "\n";
-    const auto body_start = static_cast<std::size_t>(it->position() + it->length());
-    EXPECT_EQ(result.stdout_bytes.compare(body_start, expected_body.size() + 1, expected_body + "\n"), 0)
-        << name;
-    ++blocks[name];
+  // On a new thread per test, and on a pool of workers that run one test after another.
+  for (const Env& workers : {Env{}, Env{{"ITEST_WORKERS", "pool"}}}) {
+    SCOPED_TRACE(workers.empty() ? "a thread per test" : "pool");
+    const auto result = run_program(kCaptureStress, {"--show-output", "--test-threads", "8"}, workers);
+    ASSERT_EQ(result.exit_code, 0u) << result.stderr_bytes;
+    // Each block: "---- print_NNN stdout ----\n" then 1000 lines "print_NNN\n".
+    std::map<std::string, int> blocks;
+    const std::regex header(R"(---- (print_\d{3}) stdout ----\n)");
+    for (std::sregex_iterator it(result.stdout_bytes.begin(), result.stdout_bytes.end(), header), end;
+         it != end; ++it) {
+      const std::string name = (*it)[1];
+      std::string expected_body;
+      for (int i = 0; i < 1000; ++i) expected_body += name + "\n";
+      const auto body_start = static_cast<std::size_t>(it->position() + it->length());
+      EXPECT_EQ(result.stdout_bytes.compare(body_start, expected_body.size() + 1, expected_body + "\n"), 0)
+          << name;
+      ++blocks[name];
+    }
+    EXPECT_EQ(blocks.size(), 200u);
+    for (const auto& [name, count] : blocks) EXPECT_EQ(count, 1) << name;
   }
-  EXPECT_EQ(blocks.size(), 200u);
-  for (const auto& [name, count] : blocks) EXPECT_EQ(count, 1) << name;
 }
 
 TEST(WorkerThreads, TheStackSizeSettingReachesTheWorker) {

@@ -67,10 +67,19 @@ platform::TempDir temp_dir() {
 
 const Env kThreadMode = {};
 const Env kProcessMode = {{"ITEST_ISOLATION", "process"}};
+const Env kPoolMode = {{"ITEST_WORKERS", "pool"}};
+const Env kPoolProcessMode = {{"ITEST_WORKERS", "pool"}, {"ITEST_ISOLATION", "process"}};
+const std::vector<Env> kEveryMode = {kThreadMode, kProcessMode, kPoolMode, kPoolProcessMode};
+
+std::string mode_name(const Env& mode) {
+  std::string name;
+  for (const auto& [variable, value] : mode) name += variable + "=" + value + " ";
+  return name.empty() ? "threads" : name;
+}
 
 TEST(GroupLimits, TestsOfACappedGroupNeverRunAtOnceAndARerunKeepsItsPlace) {
-  for (const Env& mode : {kThreadMode, kProcessMode}) {
-    SCOPED_TRACE(mode.empty() ? "threads" : "processes");
+  for (const Env& mode : kEveryMode) {
+    SCOPED_TRACE(mode_name(mode));
     const platform::TempDir times = temp_dir();
     Env env = mode;
     env.insert(env.end(),
@@ -100,8 +109,8 @@ TEST(GroupLimits, TestsOfACappedGroupNeverRunAtOnceAndARerunKeepsItsPlace) {
 }
 
 TEST(Slots, AHeavyTestHoldsItsSlotsAndOneWiderThanTheRunRunsAlone) {
-  for (const Env& mode : {kThreadMode, kProcessMode}) {
-    SCOPED_TRACE(mode.empty() ? "threads" : "processes");
+  for (const Env& mode : kEveryMode) {
+    SCOPED_TRACE(mode_name(mode));
     const platform::TempDir times = temp_dir();
     Env env = mode;
     env.emplace_back("SCHEDULING_TIMES_DIR", times.path());
@@ -135,10 +144,12 @@ TEST(MaxFail, TheRunStopsStartingTestsAtTheCapAndSaysHowManyDidNotRun) {
       {"1", "0 passed; 1 failed", "a_fails", "b_passes", "note: stopped after 1 failure; 6 tests not run"},
       {"2", "1 passed; 2 failed", "c_fails", "d_fails", "note: stopped after 2 failures; 4 tests not run"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.note);
-    const auto result =
-        run_program(kScheduling, {"--test-threads", "1", "maxfail::"}, {{"ITEST_MAX_FAIL", c.cap}});
+  for (const auto& [c, mode] : {std::pair{cases[0], kThreadMode}, std::pair{cases[1], kThreadMode},
+                                std::pair{cases[0], kPoolMode}, std::pair{cases[1], kPoolMode}}) {
+    SCOPED_TRACE(c.note + " " + mode_name(mode));
+    Env env = mode;
+    env.emplace_back("ITEST_MAX_FAIL", c.cap);
+    const auto result = run_program(kScheduling, {"--test-threads", "1", "maxfail::"}, env);
     EXPECT_EQ(result.exit_code, 101u);
     EXPECT_NE(result.stdout_bytes.find("test maxfail::" + c.last_run + " ... FAILED\n"), std::string::npos)
         << result.stdout_bytes;
@@ -170,30 +181,34 @@ int count_of(const std::string& text, const std::string& piece) {
 // On several threads, the tests running at the cap finish and are reported; every started test
 // has its result, and the stream ends with the suite's verdict.
 TEST(MaxFail, TheJsonStreamOnStandardOutputAndInItsFileStaysWhole) {
-  const platform::TempDir dir = temp_dir();
-  const std::string json_file = dir.path() + "/events.json";
-  Env env = kUnstable;
-  env.insert(env.end(), {{"ITEST_MAX_FAIL", "1"}, {"ITEST_JSON_FILE", json_file}});
-  const auto result = run_program(
-      kScheduling, {"-Zunstable-options", "--format", "json", "--test-threads", "3", "maxfail::"}, env);
-  EXPECT_EQ(result.exit_code, 101u) << result.stderr_bytes;
-  for (const std::string& stream : {result.stdout_bytes, e2e::read_file(json_file)}) {
-    SCOPED_TRACE(stream);
-    EXPECT_NE(stream.find("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 7 }\n"),
-              std::string::npos);
-    const int started = count_of(stream, "\"type\": \"test\", \"event\": \"started\"");
-    const int passed =
-        count_of(stream, "\"event\": \"ok\"") - count_of(stream, "\"type\": \"suite\", \"event\": \"ok\"");
-    const int failed = count_of(stream, "\"type\": \"test\", \"name\": \"maxfail::") - passed;
-    EXPECT_GE(failed, 1);
-    EXPECT_EQ(started, passed + failed);
-    EXPECT_LT(started, 7);
-    const std::string verdict =
-        "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": " + std::to_string(passed) +
-        ", \"failed\": " + std::to_string(failed) + ",";
-    EXPECT_NE(stream.find(verdict), std::string::npos);
-    EXPECT_TRUE(stream.ends_with(" }\n"));
-    EXPECT_EQ(stream.find("stopped after"), std::string::npos);
+  for (const Env& mode : {kThreadMode, kPoolMode}) {
+    SCOPED_TRACE(mode_name(mode));
+    const platform::TempDir dir = temp_dir();
+    const std::string json_file = dir.path() + "/events.json";
+    Env env = kUnstable;
+    env.insert(env.end(), mode.begin(), mode.end());
+    env.insert(env.end(), {{"ITEST_MAX_FAIL", "1"}, {"ITEST_JSON_FILE", json_file}});
+    const auto result = run_program(
+        kScheduling, {"-Zunstable-options", "--format", "json", "--test-threads", "3", "maxfail::"}, env);
+    EXPECT_EQ(result.exit_code, 101u) << result.stderr_bytes;
+    for (const std::string& stream : {result.stdout_bytes, e2e::read_file(json_file)}) {
+      SCOPED_TRACE(stream);
+      EXPECT_NE(stream.find("{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 7 }\n"),
+                std::string::npos);
+      const int started = count_of(stream, "\"type\": \"test\", \"event\": \"started\"");
+      const int passed =
+          count_of(stream, "\"event\": \"ok\"") - count_of(stream, "\"type\": \"suite\", \"event\": \"ok\"");
+      const int failed = count_of(stream, "\"type\": \"test\", \"name\": \"maxfail::") - passed;
+      EXPECT_GE(failed, 1);
+      EXPECT_EQ(started, passed + failed);
+      EXPECT_LT(started, 7);
+      const std::string verdict =
+          "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": " + std::to_string(passed) +
+          ", \"failed\": " + std::to_string(failed) + ",";
+      EXPECT_NE(stream.find(verdict), std::string::npos);
+      EXPECT_TRUE(stream.ends_with(" }\n"));
+      EXPECT_EQ(stream.find("stopped after"), std::string::npos);
+    }
   }
 }
 
@@ -209,6 +224,7 @@ TEST(SchedulingSettings, ABadValueIsOneErrorLineAndStatus101) {
        "at least 1 test at a time for each group: `database=0` would run none"},
       {"ITEST_GROUP_LIMITS", "database=1,database=2", "each group named once: `database` is named twice"},
       {"ITEST_MAX_FAIL", "0", "a whole number of failures of at least 1, such as 3"},
+      {"ITEST_WORKERS", "threads", "`thread` or `pool`"},
   };
   for (const auto& c : cases) {
     for (const Env& mode : {kThreadMode, kProcessMode}) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/os_error.h"
 
@@ -34,5 +35,12 @@ inline constexpr std::size_t kMinimumStackSize = 256 * 1024;
 // default; at least kMinimumStackSize otherwise). A refusal for lack of resources has kind
 // WouldBlock.
 Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std::function<void()> body);
+
+// Names the calling thread, as start_thread names a new one (what debuggers and `top -H` show);
+// on Linux the first 15 bytes, cut at a character boundary.
+void name_current_thread(std::string_view name);
+
+// The calling thread's name as the system keeps it; empty where it keeps none.
+std::string current_thread_name();
 
 }  // namespace platform

@@ -49,8 +49,8 @@ struct Start {
 };
 
 // Linux keeps at most 15 bytes of a thread name; cut at a character boundary.
-std::string thread_name(const std::string& name) {
-  std::string cut = name.substr(0, name.find('\0'));
+std::string_view thread_name(std::string_view name) {
+  std::string_view cut = name.substr(0, name.find('\0'));
   if (cut.size() <= 15) return cut;
   std::size_t end = 15;
   while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80) --end;
@@ -79,13 +79,27 @@ Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   if (stack_size != 0) pthread_attr_setstacksize(&attributes, usable_stack_size(stack_size));
-  auto start = std::make_unique<Start>(Start{thread_name(name), std::move(body)});
+  auto start = std::make_unique<Start>(Start{std::string(thread_name(name)), std::move(body)});
   pthread_t handle;
   const int error = pthread_create(&handle, &attributes, run, start.get());
   pthread_attr_destroy(&attributes);
   if (error != 0) return os_error_from_code(error);  // EAGAIN has kind WouldBlock
   start.release();                                   // now owned by the thread
   return Thread(std::make_unique<Thread::Impl>(handle));
+}
+
+void name_current_thread(std::string_view name) {
+  // Without an allocation: a pool worker names itself before each test.
+  char cut[16] = {};
+  const std::string_view kept = thread_name(name);
+  kept.copy(cut, kept.size());
+  pthread_setname_np(pthread_self(), cut);
+}
+
+std::string current_thread_name() {
+  char name[64] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return {};
+  return name;
 }
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <pthread.h>
@@ -99,6 +101,44 @@ TEST(Threads, NameIsSetAndCutToFifteenBytesAtACharacterBoundary) {
         .join();
     EXPECT_EQ(seen, c.expected);
   }
+}
+
+TEST(Threads, ARunningThreadRenamesItselfLikeANewOne) {
+  const struct {
+    std::string given;
+    std::string expected;
+  } cases[] = {
+      {"short", "short"},
+      {"sixteen_bytes_xx", "sixteen_bytes_x"},
+      {"fourteen_bytes\xC3\xA9", "fourteen_bytes"},
+      {std::string("nul\0after", 9), "nul"},
+  };
+  std::vector<std::string> seen;
+  start([&] {
+    for (const auto& c : cases) {
+      name_current_thread(c.given);
+      seen.push_back(current_thread_name());
+    }
+  }).join();
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], cases[i].expected);
+}
+#else
+// Thread names exist from Windows 10 1607 on (and in Wine); without them nothing is kept.
+TEST(Threads, ARunningThreadRenamesItself) {
+  std::string before;
+  std::string after;
+  start(
+      [&] {
+        before = current_thread_name();
+        name_current_thread("renamed grüße");
+        after = current_thread_name();
+      },
+      "first")
+      .join();
+  if (before.empty()) GTEST_SKIP() << "this system keeps no thread names";
+  EXPECT_EQ(before, "first");
+  EXPECT_EQ(after, "renamed grüße");
 }
 #endif
 

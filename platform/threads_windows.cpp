@@ -59,6 +59,8 @@ void set_current_thread_name(const std::wstring& name) {
   if (set_description != nullptr) set_description(GetCurrentThread(), name.c_str());
 }
 
+using GetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+
 DWORD WINAPI run(void* argument) {
   std::unique_ptr<Start> start(static_cast<Start*>(argument));
   set_current_thread_name(start->name);
@@ -82,6 +84,23 @@ Result<Thread> start_thread(const std::string& name, std::size_t stack_size, std
   }
   start.release();  // now owned by the thread
   return Thread(std::make_unique<Thread::Impl>(handle));
+}
+
+void name_current_thread(std::string_view name) {
+  set_current_thread_name(widen(name));
+}
+
+std::string current_thread_name() {
+  static const auto get_description = [] {
+    const FARPROC found = GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription");
+    return reinterpret_cast<GetThreadDescriptionFunction>(reinterpret_cast<void (*)()>(found));
+  }();
+  if (get_description == nullptr) return {};
+  PWSTR description = nullptr;
+  if (FAILED(get_description(GetCurrentThread(), &description)) || description == nullptr) return {};
+  std::string name = narrow_lossy(description);
+  LocalFree(description);
+  return name;
 }
 
 }  // namespace platform

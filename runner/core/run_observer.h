@@ -1,7 +1,8 @@
 // The one seam between the run loop and those who follow a run: the report,
 // the log file and the watch that completes report files when a test takes
-// the process down. The loop calls every observer in order, on its own
-// thread; the first output error ends the run.
+// the process down. The loop calls every observer in order, one event at a
+// time: on its own thread, or on a pool's worker that holds the reporting
+// turn; the first output error ends the run.
 #pragma once
 
 #include <cstddef>

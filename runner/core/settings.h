@@ -65,6 +65,7 @@ inline constexpr std::string_view kRetries = "ITEST_RETRIES";
 inline constexpr std::string_view kShard = "ITEST_SHARD";
 inline constexpr std::string_view kGroupLimits = "ITEST_GROUP_LIMITS";
 inline constexpr std::string_view kMaxFail = "ITEST_MAX_FAIL";
+inline constexpr std::string_view kWorkers = "ITEST_WORKERS";
 inline constexpr std::string_view kShardBy = "ITEST_SHARD_BY";
 inline constexpr std::string_view kTimings = "ITEST_TIMINGS";
 inline constexpr std::string_view kJunitFile = "ITEST_JUNIT_FILE";

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -54,6 +55,11 @@ class RunClock {
   virtual TimePoint now() = 0;
   // The next completion, or nothing once `deadline` has been reached.
   virtual std::optional<TestCompletion> wait(CompletionQueue& queue, std::optional<TimePoint> deadline) = 0;
+  // Waits on `woken`, whose mutex `lock` holds, until `ready()` or, given a deadline, until it
+  // has been reached; false at the deadline. For the coordinator of a pool of workers, who read
+  // `now()` under the same lock.
+  virtual bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& woken,
+                    std::optional<TimePoint> deadline, const std::function<bool()>& ready) = 0;
 };
 
 class SteadyRunClock final : public RunClock {
@@ -61,6 +67,14 @@ class SteadyRunClock final : public RunClock {
   TimePoint now() override { return std::chrono::steady_clock::now(); }
   std::optional<TestCompletion> wait(CompletionQueue& queue, std::optional<TimePoint> deadline) override {
     return queue.pop_until(deadline);
+  }
+  bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& woken,
+            std::optional<TimePoint> deadline, const std::function<bool()>& ready) override {
+    if (!deadline) {
+      woken.wait(lock, ready);
+      return true;
+    }
+    return woken.wait_until(lock, *deadline, ready);
   }
 };
 

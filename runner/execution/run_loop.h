@@ -17,8 +17,12 @@
 #include "runner/execution/run_loop_settings.h"
 #include "runner/execution/test_scheduler.h"
 #include "runner/execution/worker.h"
+#include "runner/execution/worker_pool.h"
 
 namespace runner {
+
+// The tests of a run in their order, as the records they point to; the records outlive the run.
+using TestList = std::span<const TestDescriptor* const>;
 
 // Calls every observer in order; the first output error stops the call.
 template <class Call>
@@ -40,7 +44,8 @@ class RunLoop {
         observers_(observers),
         summary_(summary),
         group_limits_(std::move(settings.group_limits)),
-        max_failures_(settings.max_failures) {
+        max_failures_(settings.max_failures),
+        pool_(settings.pool) {
     worker_settings_.retries = settings.retries;
     worker_settings_.isolation_on_request = std::move(settings.isolation_on_request);
     worker_settings_.alternate_signal_stack = settings.alternate_signal_stack;
@@ -56,8 +61,7 @@ class RunLoop {
 
   // The plain tests, then the benchmarks unless fail-fast, the failure cap or a time limit ended
   // the run.
-  IoError run(std::span<const TestDescriptor> plain_tests, std::span<const TestDescriptor> benchmarks,
-              std::size_t threads) {
+  IoError run(TestList plain_tests, TestList benchmarks, std::size_t threads) {
     run_start_ = clock_.now();
     launched_at_.assign(plain_tests.size() + benchmarks.size(), std::nullopt);
     bool stopped = false;
@@ -69,14 +73,15 @@ class RunLoop {
  private:
   // Runs the plain tests; `stopped` tells whether fail-fast, the failure cap or a time limit
   // ended the run.
-  IoError run_plain_tests(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
+  IoError run_plain_tests(TestList tests, std::size_t threads, bool& stopped) {
+    if (pool_) return pool_loop(tests, threads, stopped);
     return threads == 1 ? serial_loop(tests, stopped) : parallel_loop(tests, threads, stopped);
   }
 
-  IoError run_benchmarks(std::span<const TestDescriptor> benchmarks, std::size_t first_index) {
+  IoError run_benchmarks(TestList benchmarks, std::size_t first_index) {
     for (std::size_t i = 0; i < benchmarks.size(); ++i) {
-      if (IoError error = started(first_index + i, benchmarks[i])) return error;
-      std::optional<WorkerHandle> worker = launch(first_index + i, benchmarks[i], Launch::AsRecorded);
+      if (IoError error = started(first_index + i, *benchmarks[i])) return error;
+      std::optional<WorkerHandle> worker = launch(first_index + i, *benchmarks[i], Launch::AsRecorded);
       TestCompletion completion = *queue_->pop_until(std::nullopt);
       join_worker(worker, completion);
       if (IoError error = finish(std::move(completion))) return error;
@@ -128,6 +133,11 @@ class RunLoop {
     std::string output;
     if (worker && worker->live_output) output = worker->live_output->copy();
     if (worker) abandon_worker(std::move(*worker));
+    return timed_out_completion(index, test, std::move(output));
+  }
+
+  TestCompletion timed_out_completion(std::size_t index, const TestDescriptor& test,
+                                      std::string output) const {
     std::optional<Duration> exec_time;
     if (options_.report_thresholds) exec_time = *time_limit_;
     return {index, test, judge_left_at_time_limit(time_limit_message_), exec_time, std::move(output)};
@@ -146,15 +156,15 @@ class RunLoop {
     return {};
   }
 
-  IoError serial_loop(std::span<const TestDescriptor> tests, bool& stopped) {
+  IoError serial_loop(TestList tests, bool& stopped) {
     for (std::size_t index = 0; index < tests.size(); ++index) {
-      if (IoError error = started(index, tests[index])) return error;
-      const auto limit = time_limit_from_now(tests[index]);
-      std::optional<WorkerHandle> worker = launch(index, tests[index], plain_test_launch());
+      if (IoError error = started(index, *tests[index])) return error;
+      const auto limit = time_limit_from_now(*tests[index]);
+      std::optional<WorkerHandle> worker = launch(index, *tests[index], plain_test_launch());
       std::optional<TestCompletion> arrived = clock_.wait(*queue_, limit);
       if (!arrived) {
         stopped = true;
-        return finish(end_timed_out_test(index, tests[index], std::move(worker)));
+        return finish(end_timed_out_test(index, *tests[index], std::move(worker)));
       }
       TestCompletion completion = std::move(*arrived);
       join_worker(worker, completion);
@@ -171,7 +181,7 @@ class RunLoop {
   // Start tests, wait on the deadline queue, judge what came, hand it on. A test waits while its
   // group is at its cap or its slots are not free; a later one that can run starts instead. Once
   // the failure cap is reached no test starts, and the tests running finish.
-  IoError parallel_loop(std::span<const TestDescriptor> tests, std::size_t threads, bool& stopped) {
+  IoError parallel_loop(TestList tests, std::size_t threads, bool& stopped) {
     RunningWorkers running;
     DeadlineQueue deadlines;
     const auto is_running = [&](std::size_t index) { return running.contains(index); };
@@ -194,7 +204,7 @@ class RunLoop {
       if (error) break;
       if (over_limit) {
         stopped = true;
-        const TestDescriptor& timed_out = tests[*over_limit];
+        const TestDescriptor& timed_out = *tests[*over_limit];
         error = finish(end_timed_out_test(*over_limit, timed_out, take_worker(running, *over_limit)));
         if (!error) error = end_unfinished_tests(tests, running, timed_out);
       } else if (completion) {
@@ -214,17 +224,9 @@ class RunLoop {
     return error;
   }
 
-  static std::vector<TestDemand> demands_of(std::span<const TestDescriptor> tests) {
-    std::vector<TestDemand> demands;
-    demands.reserve(tests.size());
-    for (const TestDescriptor& test : tests) demands.push_back({test.group, test.slots});
-    return demands;
-  }
-
   // The tests still running when another reached its time limit: each is reported failed as not
   // finished, with what it printed so far, its children are ended, and it is left behind.
-  IoError end_unfinished_tests(std::span<const TestDescriptor> tests, RunningWorkers& running,
-                               const TestDescriptor& timed_out) {
+  IoError end_unfinished_tests(TestList tests, RunningWorkers& running, const TestDescriptor& timed_out) {
     const TestOutcome outcome = judge_cut_short({RunCutShort::Cause::TimeLimitOf, timed_out.name});
     while (!running.empty()) {
       const std::size_t index = running.begin()->first;
@@ -233,32 +235,30 @@ class RunLoop {
       std::string output;
       if (worker && worker->live_output) output = worker->live_output->copy();
       if (worker) abandon_worker(std::move(*worker));
-      if (IoError error = finish({index, tests[index], outcome, std::nullopt, std::move(output)}))
+      if (IoError error = finish({index, *tests[index], outcome, std::nullopt, std::move(output)}))
         return error;
     }
     return {};
   }
 
   // Reports the start, launches the test and enters its notice and time limit.
-  IoError start(std::size_t index, std::span<const TestDescriptor> tests, RunningWorkers& running,
-                DeadlineQueue& deadlines) {
+  IoError start(std::size_t index, TestList tests, RunningWorkers& running, DeadlineQueue& deadlines) {
     const auto now = clock_.now();
-    if (IoError error = started(index, tests[index])) return error;
-    running.emplace(index, launch(index, tests[index], plain_test_launch()));
+    if (IoError error = started(index, *tests[index])) return error;
+    running.emplace(index, launch(index, *tests[index], plain_test_launch()));
     deadlines.add({now + kLongRunningNotice, Deadline::Kind::Notice, index});
-    if (watched_for_time_limit(tests[index]))
+    if (watched_for_time_limit(*tests[index]))
       deadlines.add({now + *time_limit_, Deadline::Kind::TimeLimit, index});
     return {};
   }
 
   // Gives the notices that came due. A test over its time limit ends the run,
   // unless a completion arrived first: its limit is then judged again later.
-  IoError judge_deadlines(std::span<const TestDescriptor> tests, const std::vector<Deadline>& due,
-                          bool completion_arrived, DeadlineQueue& deadlines,
-                          std::optional<std::size_t>& over_limit) {
+  IoError judge_deadlines(TestList tests, const std::vector<Deadline>& due, bool completion_arrived,
+                          DeadlineQueue& deadlines, std::optional<std::size_t>& over_limit) {
     for (const Deadline& deadline : due) {
       if (deadline.kind == Deadline::Kind::Notice) {
-        const TestDescriptor& test = tests[deadline.index];
+        const TestDescriptor& test = *tests[deadline.index];
         if (IoError error =
                 each_observer([&](RunObserver& observer) { return observer.test_still_running(test); })) {
           return error;
@@ -279,6 +279,77 @@ class RunLoop {
     return worker;
   }
 
+  // The observers as the pool's workers reach them: each event is reported by whichever thread
+  // holds the pool's reporting turn, one at a time, as the loops above report it.
+  class PoolEvents final : public PoolReporter {
+   public:
+    PoolEvents(RunLoop& loop, TestList tests) : loop_(loop), tests_(tests) {}
+    IoError started(std::size_t index, RunClock::TimePoint launched) override {
+      if (runs_when_launched(loop_.plain_test_launch(), *tests_[index])) loop_.launched_at_[index] = launched;
+      return loop_.started(index, *tests_[index]);
+    }
+    IoError still_running(std::size_t index) override {
+      return loop_.each_observer(
+          [&](RunObserver& observer) { return observer.test_still_running(*tests_[index]); });
+    }
+    IoError finished(TestCompletion completion, bool& stop) override {
+      stop = loop_.stops_run(completion);
+      IoError error = loop_.finish(std::move(completion));
+      loop_.cap_reached();
+      return error;
+    }
+
+   private:
+    RunLoop& loop_;
+    TestList tests_;
+  };
+
+  // The plain tests on a pool of workers, one per thread: the same reports as the loops above
+  // give, the scheduling made by the workers themselves. One thread gives no notices, as the
+  // serial loop gives none.
+  IoError pool_loop(TestList tests, std::size_t threads, bool& stopped) {
+    PoolSettings settings;
+    settings.threads = threads;
+    settings.group_limits = group_limits_;
+    settings.fail_fast = options_.fail_fast;
+    settings.max_failures = max_failures_;
+    settings.time_limit = time_limit_;
+    if (threads > 1) settings.notice_after = kLongRunningNotice;
+    settings.worker = worker_settings_;
+    settings.launch = plain_test_launch();
+    settings.stack_size = options_.worker_stack_size;
+    PoolEvents events(*this, tests);
+    PoolEnding ending = run_on_pool(settings, tests, clock_, events);
+    stopped = ending.stopped;
+    if (ending.error) return ending.error;
+    if (ending.timed_out) {
+      const TestDescriptor& timed_out = *tests[ending.timed_out->index];
+      if (IoError error = finish(left_at_time_limit(*ending.timed_out, timed_out))) return error;
+      return report_unfinished(tests, ending.unfinished, timed_out);
+    }
+    stopped = stopped || cap_reached();
+    return {};
+  }
+
+  // The test over its time limit, found by the pool: reported as end_timed_out_test reports it.
+  TestCompletion left_at_time_limit(LeftBehindTest& left, const TestDescriptor& test) {
+    platform::end_children_of(child_owner_tag(left.index));
+    return timed_out_completion(left.index, test, std::move(left.output));
+  }
+
+  // The tests the pool left running at another's time limit, as end_unfinished_tests reports them.
+  IoError report_unfinished(TestList tests, std::vector<LeftBehindTest>& unfinished,
+                            const TestDescriptor& timed_out) {
+    const TestOutcome outcome = judge_cut_short({RunCutShort::Cause::TimeLimitOf, timed_out.name});
+    for (LeftBehindTest& left : unfinished) {
+      platform::end_children_of(child_owner_tag(left.index));
+      if (IoError error =
+              finish({left.index, *tests[left.index], outcome, std::nullopt, std::move(left.output)}))
+        return error;
+    }
+    return {};
+  }
+
   const RunOptions& options_;
   RunClock& clock_;
   std::span<RunObserver* const> observers_;
@@ -292,6 +363,7 @@ class RunLoop {
   std::string time_limit_message_;
   GroupLimits group_limits_;
   std::optional<std::uint64_t> max_failures_;
+  bool pool_ = false;
 };
 
 }  // namespace runner

@@ -33,6 +33,8 @@ struct RunLoopSettings {
   GroupLimits group_limits = {};
   // The run starts no test after this many failures, and lets the tests running finish.
   std::optional<std::uint64_t> max_failures = std::nullopt;
+  // The plain tests run on a pool of long-lived workers instead of a new thread each.
+  bool pool = false;
 };
 
 }  // namespace runner

@@ -57,6 +57,13 @@ std::variant<SchedulingSettings, std::string> read_scheduling_settings(const Env
     }
     settings.max_failures = *reading.value;
   }
+  if (auto value = env(setting::kWorkers)) {
+    if (*value == "pool") {
+      settings.workers = WorkerMode::Pool;
+    } else if (*value != "thread") {
+      return bad_setting_message(setting::kWorkers, *value, "`thread` or `pool`");
+    }
+  }
   return settings;
 }
 

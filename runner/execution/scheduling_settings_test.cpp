@@ -22,6 +22,15 @@ TEST(SchedulingSettings, ReadsGroupCapsAndTheFailureCap) {
   const auto unset = std::get<SchedulingSettings>(read_scheduling_settings(with({})));
   EXPECT_TRUE(unset.group_limits.empty());
   EXPECT_FALSE(unset.max_failures);
+  EXPECT_EQ(unset.workers, WorkerMode::ThreadPerTest);
+}
+
+TEST(SchedulingSettings, WorkersAreAThreadPerTestUnlessThePoolIsAskedFor) {
+  const auto workers = [](const std::string& value) {
+    return std::get<SchedulingSettings>(read_scheduling_settings(with({{"ITEST_WORKERS", value}}))).workers;
+  };
+  EXPECT_EQ(workers("thread"), WorkerMode::ThreadPerTest);
+  EXPECT_EQ(workers("pool"), WorkerMode::Pool);
 }
 
 TEST(SchedulingSettings, ABadValueIsRefusedWithWhatItShouldBe) {
@@ -43,6 +52,10 @@ TEST(SchedulingSettings, ABadValueIsRefusedWithWhatItShouldBe) {
       {"ITEST_MAX_FAIL", "0", "a whole number of failures of at least 1"},
       {"ITEST_MAX_FAIL", "-1", "a whole number of failures of at least 1"},
       {"ITEST_MAX_FAIL", "", "a whole number of failures of at least 1"},
+      {"ITEST_WORKERS", "", "`thread` or `pool`"},
+      {"ITEST_WORKERS", "Pool", "`thread` or `pool`"},
+      {"ITEST_WORKERS", "pool ", "`thread` or `pool`"},
+      {"ITEST_WORKERS", "threads", "`thread` or `pool`"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name + "=" + c.value);

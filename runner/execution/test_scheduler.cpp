@@ -4,6 +4,13 @@
 
 namespace runner {
 
+std::vector<TestDemand> demands_of(std::span<const TestDescriptor* const> tests) {
+  std::vector<TestDemand> demands;
+  demands.reserve(tests.size());
+  for (const TestDescriptor* test : tests) demands.push_back({test->group, test->slots});
+  return demands;
+}
+
 std::size_t Occupancy::slots_of(const TestDemand& demand) const {
   return std::min<std::size_t>(demand.slots, threads_);
 }

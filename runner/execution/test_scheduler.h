@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "runner/core/descriptor.h"
 
 namespace runner {
 
@@ -22,6 +25,9 @@ struct TestDemand {
   std::string_view group;
   std::uint32_t slots = 1;
 };
+
+// The demand of each test, by its place in the run.
+std::vector<TestDemand> demands_of(std::span<const TestDescriptor* const> tests);
 
 // The threads and group places the running tests hold.
 class Occupancy {

@@ -102,6 +102,24 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
   return std::nullopt;
 }
 
+TestCompletion run_on_pool_worker(const WorkerSettings& settings, Launch launch, std::size_t index,
+                                  const TestDescriptor& test, CaptureBuffer* live_output, TestThread thread) {
+  if (launch == Launch::Ignored || test.ignore)
+    return TestCompletion{index, test, judge_not_run(test), std::nullopt, {}};
+  std::vector<std::function<void()>> actions;
+  exit_actions = &actions;
+  TestCompletion completion = run_attempts(settings, index, test, thread, live_output);
+  bool failed_after = false;
+  try {
+    for (auto& action : actions) action();
+  } catch (...) {
+    failed_after = true;
+  }
+  exit_actions = nullptr;
+  if (failed_after) judge_worker_failure_after_completion(completion.outcome);
+  return completion;
+}
+
 void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion) {
   if (!worker) return;
   worker->thread.join();

@@ -12,6 +12,7 @@
 #include "runner/core/attempt_runner.h"
 #include "runner/core/capture.h"
 #include "runner/core/run_options.h"
+#include "runner/core/running_tests.h"
 #include "runner/execution/completion_queue.h"
 
 namespace runner {
@@ -75,6 +76,14 @@ std::optional<WorkerHandle> launch_test(const RunOptions& options, const WorkerS
                                         Launch launch, std::size_t index, const TestDescriptor& test,
                                         const std::shared_ptr<CompletionQueue>& queue);
 
+// Runs every attempt of a test on the calling thread, a long-lived worker of a pool (`thread`:
+// OwnWorker, whose panic reports carry the test's name) or the caller itself, and gives the
+// completion a worker of its own would send: a test the run does not run is reported ignored,
+// and the actions registered with at_worker_exit run after the attempts (a panic there fails a
+// test that had passed). `live_output`: as for launch_test.
+TestCompletion run_on_pool_worker(const WorkerSettings& settings, Launch launch, std::size_t index,
+                                  const TestDescriptor& test, CaptureBuffer* live_output, TestThread thread);
+
 // Waits for the worker to end and corrects the outcome of a test that passed
 // but whose worker failed afterwards.
 void join_worker(std::optional<WorkerHandle>& worker, TestCompletion& completion);
@@ -88,7 +97,8 @@ void abandon_worker(WorkerHandle worker);
 bool workers_left_behind();
 
 // Registers work to run on the calling test's worker thread after its
-// completion has been sent (for example a check of background threads).
+// completion has been sent (for example a check of background threads); on a
+// pool's worker, after the test's attempts and before its completion is sent.
 // A panic there fails a test that had passed.
 void at_worker_exit(std::function<void()> action);
 

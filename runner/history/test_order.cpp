@@ -5,18 +5,17 @@
 namespace runner::history {
 namespace {
 
-bool failed_last_time(const TestDescriptor& test, const std::map<std::string, LatestResult>& latest) {
-  const auto found = latest.find(std::string(test.name));
+bool failed_last_time(const TestDescriptor* test, const std::map<std::string, LatestResult>& latest) {
+  const auto found = latest.find(std::string(test->name));
   return found != latest.end() && found->second.failed;
 }
 
 // The median of the recorded durations of these tests (the lower middle of an even count); zero
 // when none has one.
-Duration median_duration(const std::vector<TestDescriptor>& tests,
-                         const std::map<std::string, Duration>& durations) {
+Duration median_duration(const PlannedTests& tests, const std::map<std::string, Duration>& durations) {
   std::vector<Duration> known;
-  for (const TestDescriptor& test : tests) {
-    if (const auto found = durations.find(std::string(test.name)); found != durations.end()) {
+  for (const TestDescriptor* test : tests) {
+    if (const auto found = durations.find(std::string(test->name)); found != durations.end()) {
       known.push_back(found->second);
     }
   }
@@ -28,28 +27,26 @@ Duration median_duration(const std::vector<TestDescriptor>& tests,
 
 }  // namespace
 
-void order_failed_first(std::vector<TestDescriptor>& tests,
-                        const std::map<std::string, LatestResult>& latest) {
+void order_failed_first(PlannedTests& tests, const std::map<std::string, LatestResult>& latest) {
   std::stable_partition(tests.begin(), tests.end(),
-                        [&](const TestDescriptor& test) { return failed_last_time(test, latest); });
+                        [&](const TestDescriptor* test) { return failed_last_time(test, latest); });
 }
 
-void order_slow_first(std::vector<TestDescriptor>& tests, const std::map<std::string, Duration>& durations) {
+void order_slow_first(PlannedTests& tests, const std::map<std::string, Duration>& durations) {
   const Duration unknown = median_duration(tests, durations);
-  std::vector<std::pair<Duration, TestDescriptor>> keyed;
+  std::vector<std::pair<Duration, const TestDescriptor*>> keyed;
   keyed.reserve(tests.size());
-  for (TestDescriptor& test : tests) {
-    const auto found = durations.find(std::string(test.name));
-    keyed.emplace_back(found == durations.end() ? unknown : found->second, std::move(test));
+  for (const TestDescriptor* test : tests) {
+    const auto found = durations.find(std::string(test->name));
+    keyed.emplace_back(found == durations.end() ? unknown : found->second, test);
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const auto& a, const auto& b) { return a.first > b.first; });
-  for (std::size_t i = 0; i < tests.size(); ++i) tests[i] = std::move(keyed[i].second);
+  for (std::size_t i = 0; i < tests.size(); ++i) tests[i] = keyed[i].second;
 }
 
-std::size_t keep_only_failed(std::vector<TestDescriptor>& tests,
-                             const std::map<std::string, LatestResult>& latest) {
-  return std::erase_if(tests, [&](const TestDescriptor& test) { return !failed_last_time(test, latest); });
+std::size_t keep_only_failed(PlannedTests& tests, const std::map<std::string, LatestResult>& latest) {
+  return std::erase_if(tests, [&](const TestDescriptor* test) { return !failed_last_time(test, latest); });
 }
 
 }  // namespace runner::history

@@ -12,20 +12,28 @@ namespace {
 using Names = std::vector<std::string>;
 using std::chrono::milliseconds;
 
-// Descriptors view their names: the names must outlive them.
-std::vector<TestDescriptor> tests_named(const Names& names) {
-  std::vector<TestDescriptor> tests;
+// Records that view their names, and the plan that points to them: the names and the records
+// must outlive the plan.
+struct Planned {
+  std::vector<TestDescriptor> records;
+  PlannedTests tests;
+};
+
+Planned tests_named(const Names& names) {
+  Planned planned;
+  planned.records.reserve(names.size());
   for (const std::string& name : names) {
     TestDescriptor test;
     test.name = name;
-    tests.push_back(test);
+    planned.records.push_back(test);
   }
-  return tests;
+  for (const TestDescriptor& record : planned.records) planned.tests.push_back(&record);
+  return planned;
 }
 
-Names names_of(const std::vector<TestDescriptor>& tests) {
+Names names_of(const PlannedTests& tests) {
   Names names;
-  for (const TestDescriptor& test : tests) names.emplace_back(test.name);
+  for (const TestDescriptor* test : tests) names.emplace_back(test->name);
   return names;
 }
 
@@ -55,9 +63,9 @@ TEST(FailedFirst, MovesLastFailuresToTheFrontKeepingBothPartsInOrder) {
       {"everything failed", {"c", "a", "b"}, failures({"a", "b", "c"}), {"c", "a", "b"}},
   };
   for (const Case& c : cases) {
-    auto tests = tests_named(c.planned);
-    order_failed_first(tests, c.latest);
-    EXPECT_EQ(names_of(tests), c.expected) << c.what;
+    auto planned = tests_named(c.planned);
+    order_failed_first(planned.tests, c.latest);
+    EXPECT_EQ(names_of(planned.tests), c.expected) << c.what;
   }
 }
 
@@ -89,9 +97,9 @@ TEST(SlowFirst, LongestFirstUnknownAsTheMedianTiesInPlannedOrder) {
        {"b", "x", "a"}},
   };
   for (const Case& c : cases) {
-    auto tests = tests_named(c.planned);
-    order_slow_first(tests, c.durations);
-    EXPECT_EQ(names_of(tests), c.expected) << c.what;
+    auto planned = tests_named(c.planned);
+    order_slow_first(planned.tests, c.durations);
+    EXPECT_EQ(names_of(planned.tests), c.expected) << c.what;
   }
 }
 
@@ -108,9 +116,9 @@ TEST(OnlyFailed, KeepsTheLastFailuresAloneAndCountsTheRest) {
       {"some failed", {"a", "b", "c", "d"}, failures({"d", "b"}, {"a"}), {"b", "d"}},
   };
   for (const Case& c : cases) {
-    auto tests = tests_named(c.planned);
-    const std::size_t dropped = keep_only_failed(tests, c.latest);
-    EXPECT_EQ(names_of(tests), c.expected) << c.what;
+    auto planned = tests_named(c.planned);
+    const std::size_t dropped = keep_only_failed(planned.tests, c.latest);
+    EXPECT_EQ(names_of(planned.tests), c.expected) << c.what;
     EXPECT_EQ(dropped, c.planned.size() - c.expected.size()) << c.what;
   }
 }

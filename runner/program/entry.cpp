@@ -1,5 +1,6 @@
 #include "runner/program/entry.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -87,18 +88,37 @@ int end_program(const Ending& ending) {
   return kFailureExitStatus;
 }
 
-std::vector<TestDescriptor> copy_descriptors(std::span<const TestDescriptor* const> tests) {
+// The records as one array: the given table itself when the pointers run through one in order (a
+// table handed to the runner), else copies, so that a large table is not held twice.
+struct Records {
   std::vector<TestDescriptor> copies;
-  copies.reserve(tests.size());
+  std::span<const TestDescriptor> table;
+};
+
+bool one_table_in_order(std::span<const TestDescriptor* const> tests) {
+  for (std::size_t i = 1; i < tests.size(); ++i) {
+    if (reinterpret_cast<std::uintptr_t>(tests[i]) !=
+        reinterpret_cast<std::uintptr_t>(tests[0]) + i * sizeof(TestDescriptor))
+      return false;
+  }
+  return true;
+}
+
+Records records_of(std::span<const TestDescriptor* const> tests) {
   for (const TestDescriptor* test : tests) {
     if (test->run.kind != RunFunction::Kind::Test && test->run.kind != RunFunction::Kind::Benchmark) {
       panic(
           "non-static tests passed to the static test entry: only test and benchmark functions can be "
           "registered");
     }
-    copies.push_back(*test);
   }
-  return copies;
+  if (tests.empty()) return {};
+  if (one_table_in_order(tests)) return {{}, std::span<const TestDescriptor>(tests[0], tests.size())};
+  Records records;
+  records.copies.reserve(tests.size());
+  for (const TestDescriptor* test : tests) records.copies.push_back(*test);
+  records.table = records.copies;
+  return records;
 }
 
 // The child of an isolated run needs only the test it runs: copying all of a large program's
@@ -247,8 +267,8 @@ Ending dispatch(const Environment& env, std::span<const TestDescriptor* const> r
     return Ending::failure("the command line is not valid text: " + arguments.error().message);
   const std::vector<const TestDescriptor*> child_test =
       child ? named(registered, *child) : std::vector<const TestDescriptor*>();
-  const std::vector<TestDescriptor> tests =
-      copy_descriptors(child ? std::span<const TestDescriptor* const>(child_test) : registered);
+  const Records records = records_of(child ? std::span<const TestDescriptor* const>(child_test) : registered);
+  const std::span<const TestDescriptor> tests = records.table;
   ParseOutcome parsed =
       parse_run_options(arguments.value(), env, platform::standard_output(), platform::standard_error());
   switch (parsed.kind) {

@@ -48,9 +48,10 @@ struct ChildProcesses {
 };
 
 platform::Result<ChildProcesses> make_child_processes(const RunOptions& options, const RunContext& context,
-                                                      std::span<const TestDescriptor> plain_tests) {
+                                                      const TestRecords& plain_tests) {
   const bool wanted = context.recovery.process_isolation ||
-                      std::any_of(plain_tests.begin(), plain_tests.end(), wants_own_process);
+                      std::any_of(plain_tests.begin(), plain_tests.end(),
+                                  [](const TestDescriptor* test) { return wants_own_process(*test); });
   if (!wanted) return ChildProcesses{};
   auto created = IsolatedChildren::create(options, context.recovery.timeout);
   if (!created.ok()) return created.error();
@@ -74,7 +75,8 @@ RunLoopSettings loop_settings(RunContext& context, ChildProcesses children, bool
                            std::move(children.on_request),
                            watched,
                            context.scheduling.group_limits,
-                           context.scheduling.max_failures};
+                           context.scheduling.max_failures,
+                           context.scheduling.workers == WorkerMode::Pool};
   return settings;
 }
 
@@ -86,12 +88,12 @@ std::map<std::string, double, std::less<>> planned_seconds(
   std::vector<std::string_view> unrecorded;
   std::vector<double> known;
   for (const auto* tests : {&plan.plain_tests, &plan.benchmarks}) {
-    for (const TestDescriptor& test : *tests) {
-      if (const std::optional<double> value = recorded(test.name)) {
-        seconds.emplace(test.name, *value);
+    for (const TestDescriptor* test : *tests) {
+      if (const std::optional<double> value = recorded(test->name)) {
+        seconds.emplace(test->name, *value);
         known.push_back(*value);
       } else {
-        unrecorded.push_back(test.name);
+        unrecorded.push_back(test->name);
       }
     }
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <map>
@@ -59,6 +60,17 @@ class JumpingClock final : public RunClock {
     if (!completion) now_ = std::max(now_, *deadline);
     return completion;
   }
+  // The pool's workers read the time under `lock`, so it moves under it too.
+  bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& woken,
+            std::optional<TimePoint> deadline, const std::function<bool()>& ready) override {
+    if (!deadline) {
+      woken.wait(lock, ready);
+      return true;
+    }
+    if (woken.wait_for(lock, std::chrono::milliseconds(20), ready)) return true;
+    now_ = std::max(now_, *deadline);
+    return false;
+  }
 
  private:
   TimePoint now_{};
@@ -79,24 +91,45 @@ struct Gate {
     opened_cv.wait(lock, [&] { return opened; });
   }
 };
-// One gate per scenario, in static storage: a worker abandoned by fail-fast
-// may still be leaving its gate after its scenario has ended.
-Gate notice_gate;
-Gate fail_fast_gate;
-Gate order_gate;
+// One gate per scenario and way of running its workers, in static storage: a worker abandoned by
+// fail-fast may still be leaving its gate after its scenario has ended.
+constexpr std::size_t kModes = 2;  // a thread per test, a pool
+std::array<Gate, kModes> notice_gates;
+std::array<Gate, kModes> slow_started_gates;
+std::array<Gate, kModes> fail_fast_gates;
+std::array<Gate, kModes> order_gates;
 
-TestResult waits_for_notice() {
-  notice_gate.wait();
-  return TestResult::success();
-}
-TestResult hangs_until_released() {
-  fail_fast_gate.wait();
-  return TestResult::success();
-}
-TestResult waits_for_quick_test() {
-  order_gate.wait();
-  return TestResult::success();
-}
+template <std::size_t Mode>
+struct WaitsForNotice {
+  static TestResult call() {
+    slow_started_gates[Mode].open();
+    notice_gates[Mode].wait();
+    return TestResult::success();
+  }
+};
+// Ends once the slow test runs beside it: a pool's first worker could otherwise run both.
+template <std::size_t Mode>
+struct WaitsForSlowToStart {
+  static TestResult call() {
+    slow_started_gates[Mode].wait();
+    return TestResult::success();
+  }
+};
+template <std::size_t Mode>
+struct HangsUntilReleased {
+  static TestResult call() {
+    fail_fast_gates[Mode].wait();
+    return TestResult::success();
+  }
+};
+template <std::size_t Mode>
+struct WaitsForQuickTest {
+  static TestResult call() {
+    order_gates[Mode].wait();
+    return TestResult::success();
+  }
+};
+
 TestResult passes() {
   return TestResult::success();
 }
@@ -113,16 +146,27 @@ struct Outcome {
   std::vector<std::string> events;
 };
 
-Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& tests, RunClock& clock,
-                 RecordingReport& report, std::map<std::string, std::string> env = {},
-                 std::optional<TestTimeout> time_limit = std::nullopt) {
-  platform::StringStream out;
-  RunContext context{testing_support::environment_of(env), out, clock, 4, false};
-  context.report_override = &report;
-  context.recovery.timeout = std::move(time_limit);
-  RunVerdict verdict = execute_run(options, tests, context);
-  return {verdict, report.events};
-}
+// Every scenario runs its workers both ways, and must give the same events either way.
+class BothWorkerModes : public ::testing::TestWithParam<WorkerMode> {
+ protected:
+  std::size_t mode() const { return GetParam() == WorkerMode::Pool ? 1 : 0; }
+  // The gated body of this mode's scenario.
+  template <template <std::size_t> class Body>
+  TestFunction gated() const {
+    return mode() == 1 ? Body<1>::call : Body<0>::call;
+  }
+
+  Outcome run_with(const RunOptions& options, const std::vector<TestDescriptor>& tests, RunClock& clock,
+                   RecordingReport& report, std::optional<TestTimeout> time_limit = std::nullopt) const {
+    platform::StringStream out;
+    RunContext context{testing_support::environment_of({}), out, clock, 4, false};
+    context.report_override = &report;
+    context.recovery.timeout = std::move(time_limit);
+    context.scheduling.workers = GetParam();
+    RunVerdict verdict = execute_run(options, tests, context);
+    return {verdict, report.events};
+  }
+};
 
 RunOptions with_threads(std::size_t n) {
   RunOptions options;
@@ -130,14 +174,15 @@ RunOptions with_threads(std::size_t n) {
   return options;
 }
 
-TEST(LongRunningNotice, ComesOnceForAStillRunningTestAndNeverForOneThatEnded) {
+TEST_P(BothWorkerModes, ALongRunningNoticeComesOnceForAStillRunningTestAndNeverForOneThatEnded) {
   RecordingReport report;
   report.on_event = [&](const std::string& event) {
-    if (event == "notice slow") notice_gate.open();
+    if (event == "notice slow") notice_gates[mode()].open();
   };
   JumpingClock clock;
-  auto result =
-      run_with(with_threads(2), {make("quick", passes), make("slow", waits_for_notice)}, clock, report);
+  auto result = run_with(with_threads(2),
+                         {make("quick", gated<WaitsForSlowToStart>()), make("slow", gated<WaitsForNotice>())},
+                         clock, report);
   const std::vector<std::string> expected = {
       "run 2",       "start quick", "start slow",           "done quick",
       "notice slow", "done slow",   "end passed=2 failed=0"};
@@ -153,6 +198,11 @@ class BodyMovedClock final : public RunClock {
   std::optional<TestCompletion> wait(CompletionQueue& queue, std::optional<TimePoint>) override {
     return queue.pop_until(std::nullopt);
   }
+  bool wait(std::unique_lock<std::mutex>& lock, std::condition_variable& woken, std::optional<TimePoint>,
+            const std::function<bool()>& ready) override {
+    woken.wait(lock, ready);
+    return true;
+  }
 };
 TestResult takes_5ms() {
   body_milliseconds += 5;
@@ -163,7 +213,7 @@ TestResult takes_2ms_and_fails() {
   panic("failed on purpose");
 }
 
-TEST(SerialLoop, TimesEachTestThatRunsFromItsLaunchToItsResult) {
+TEST_P(BothWorkerModes, OneThreadTimesEachTestThatRunsFromItsLaunchToItsResult) {
   RecordingReport report;
   BodyMovedClock clock;
   body_milliseconds = 3;  // the run starts later than the clock's origin
@@ -181,7 +231,7 @@ TEST(SerialLoop, TimesEachTestThatRunsFromItsLaunchToItsResult) {
   EXPECT_EQ(report.timings.at("b")->duration, milliseconds(2));
 }
 
-TEST(SerialLoop, StartAndFinishAlternateAndNeverGiveNotices) {
+TEST_P(BothWorkerModes, OneThreadAlternatesStartsAndResultsAndGivesNoNotices) {
   RecordingReport report;
   JumpingClock clock;
   auto result =
@@ -192,7 +242,7 @@ TEST(SerialLoop, StartAndFinishAlternateAndNeverGiveNotices) {
   EXPECT_FALSE(result.verdict.success);
 }
 
-TEST(FailFast, SerialStopsAfterTheFirstFailure) {
+TEST_P(BothWorkerModes, FailFastOnOneThreadStopsAfterTheFirstFailure) {
   RunOptions options = with_threads(1);
   options.fail_fast = true;
   RecordingReport report;
@@ -203,27 +253,28 @@ TEST(FailFast, SerialStopsAfterTheFirstFailure) {
   EXPECT_EQ(result.events, expected);
 }
 
-TEST(FailFast, ParallelStartsNothingAfterTheFirstFailureAndAbandonsTheRest) {
+TEST_P(BothWorkerModes, FailFastOnThreadsStartsNothingAfterTheFirstFailureAndAbandonsTheRest) {
   RunOptions options = with_threads(2);
   options.fail_fast = true;
   RecordingReport report;
   SteadyRunClock clock;
-  auto result = run_with(options, {make("hangs", hangs_until_released), make("b", fails), make("c", passes)},
-                         clock, report);
+  auto result =
+      run_with(options, {make("hangs", gated<HangsUntilReleased>()), make("b", fails), make("c", passes)},
+               clock, report);
   const std::vector<std::string> expected = {"run 3", "start hangs", "start b", "failed b",
                                              "end passed=0 failed=1"};
   EXPECT_EQ(result.events, expected);
-  fail_fast_gate.open();  // opened only now: "hangs" kept running through the run
+  fail_fast_gates[mode()].open();  // opened only now: "hangs" kept running through the run
 }
 
-TEST(ParallelLoop, ReportsResultsInCompletionOrder) {
+TEST_P(BothWorkerModes, ResultsComeInCompletionOrder) {
   RecordingReport report;
   report.on_event = [&](const std::string& event) {
-    if (event == "done quick") order_gate.open();
+    if (event == "done quick") order_gates[mode()].open();
   };
   SteadyRunClock clock;
-  auto result =
-      run_with(with_threads(3), {make("held", waits_for_quick_test), make("quick", passes)}, clock, report);
+  auto result = run_with(with_threads(3), {make("held", gated<WaitsForQuickTest>()), make("quick", passes)},
+                         clock, report);
   const std::vector<std::string> expected = {"run 2",      "start held", "start quick",
                                              "done quick", "done held",  "end passed=2 failed=0"};
   EXPECT_EQ(result.events, expected);
@@ -258,7 +309,7 @@ TestResult runs_past_its_limit() {
   return TestResult::success();
 }
 
-TEST(TimeLimit, EndsTheRunWithTheTestFailedAtItsLimitAfterTheNoticesDueBefore) {
+TEST_P(BothWorkerModes, ATimeLimitEndsTheRunWithTheTestFailedAtItsLimitAfterTheNoticesDueBefore) {
   using namespace std::chrono_literals;
   struct Case {
     std::size_t threads;
@@ -279,14 +330,14 @@ TEST(TimeLimit, EndsTheRunWithTheTestFailedAtItsLimitAfterTheNoticesDueBefore) {
     // threads: a single test, since a second one would race the clock's jumps.
     std::vector<TestDescriptor> tests = {make("hangs", runs_past_its_limit)};
     if (c.threads == 1) tests.push_back(make("never_started", passes));
-    auto result = run_with(with_threads(c.threads), tests, clock, report, {}, TestTimeout{c.limit, "limit"});
+    auto result = run_with(with_threads(c.threads), tests, clock, report, TestTimeout{c.limit, "limit"});
     EXPECT_EQ(result.events, c.expected) << c.threads << " threads, limit " << c.limit.count() << " ms";
     EXPECT_FALSE(result.verdict.success);
     past_limit.release_all();
   }
 }
 
-TEST(TestsDisabled, EveryPlainTestIsReportedIgnoredAndNothingRuns) {
+TEST_P(BothWorkerModes, WithTestsDisabledEveryPlainTestIsReportedIgnoredAndNothingRuns) {
   RunOptions options = with_threads(1);
   options.tests_enabled = false;
   options.benchmark_mode = true;
@@ -297,6 +348,12 @@ TEST(TestsDisabled, EveryPlainTestIsReportedIgnoredAndNothingRuns) {
   EXPECT_EQ(result.events, expected);
   EXPECT_TRUE(result.verdict.success);
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, BothWorkerModes,
+                         ::testing::Values(WorkerMode::ThreadPerTest, WorkerMode::Pool),
+                         [](const ::testing::TestParamInfo<WorkerMode>& info) {
+                           return info.param == WorkerMode::Pool ? "Pool" : "ThreadPerTest";
+                         });
 
 TEST(DefaultThreadCount, TakesTheSettingOrTheProcessorCount) {
   platform::StringStream out;

@@ -10,7 +10,9 @@ IoError list_selected_tests(const RunOptions& options, std::span<const TestDescr
   if (IoError error = writer.listing_started()) return error;
 
   // Listing ignores benchmark mode and shuffling: entries keep registration order.
-  for (const TestDescriptor& entry : select_tests(options, tests)) {
+  const Selection selected = select_tests(options, tests);
+  for (const TestDescriptor* listed : selected.tests) {
+    const TestDescriptor& entry = *listed;
     const bool is_benchmark = entry.run.kind == RunFunction::Kind::Benchmark;
     const std::string_view kind = is_benchmark ? "benchmark" : "test";
     ++(is_benchmark ? summary.benchmarks : summary.tests);

@@ -36,12 +36,12 @@ void append_u64(std::string& bytes, std::uint64_t value) {
 }
 
 // Hashes the list of names so that the permutation depends on the selection.
-std::uint64_t names_hash(const std::vector<TestDescriptor>& entries) {
+std::uint64_t names_hash(const TestRecords& entries) {
   std::string bytes;
   append_u64(bytes, entries.size());
-  for (const TestDescriptor& entry : entries) {
+  for (const TestDescriptor* entry : entries) {
     append_u64(bytes, 2);
-    bytes.append(entry.name);
+    bytes.append(entry->name);
     bytes.push_back(static_cast<char>(0xff));
     append_u64(bytes, 0);
   }
@@ -50,26 +50,37 @@ std::uint64_t names_hash(const std::vector<TestDescriptor>& entries) {
 
 }  // namespace
 
-std::vector<TestDescriptor> select_tests(const RunOptions& options, std::span<const TestDescriptor> tests) {
-  std::vector<TestDescriptor> selected;
-  selected.reserve(tests.size());
+Selection select_tests(const RunOptions& options, std::span<const TestDescriptor> tests) {
+  Selection selected;
+  selected.tests.reserve(tests.size());
   for (const TestDescriptor& test : tests) {
     if (!is_selected(options, test)) continue;
-    selected.push_back(test);
-    if (options.ignored_mode != IgnoredMode::Exclude) selected.back().ignore = false;
+    if (test.ignore && options.ignored_mode != IgnoredMode::Exclude) {
+      auto copy = std::make_unique<TestDescriptor>(test);
+      copy->ignore = false;
+      selected.copies.push_back(std::move(copy));
+      selected.tests.push_back(selected.copies.back().get());
+    } else {
+      selected.tests.push_back(&test);
+    }
   }
-  if (options.shard) keep_shard(*options.shard, selected);
+  if (options.shard) keep_shard(*options.shard, selected.tests);
   return selected;
 }
 
 RunPlan plan_run(const RunOptions& options, std::span<const TestDescriptor> tests) {
   RunPlan plan;
-  std::vector<TestDescriptor> selected = select_tests(options, tests);
-  plan.plain_tests.reserve(selected.size());
-  for (TestDescriptor& entry : selected) {
-    const bool measured = entry.run.kind == RunFunction::Kind::Benchmark && options.benchmark_mode;
-    (measured ? plan.benchmarks : plan.plain_tests).push_back(std::move(entry));
+  Selection selected = select_tests(options, tests);
+  if (options.benchmark_mode) {
+    plan.plain_tests.reserve(selected.tests.size());
+    for (const TestDescriptor* entry : selected.tests) {
+      const bool measured = entry->run.kind == RunFunction::Kind::Benchmark;
+      (measured ? plan.benchmarks : plan.plain_tests).push_back(entry);
+    }
+  } else {
+    plan.plain_tests = std::move(selected.tests);
   }
+  plan.copies = std::move(selected.copies);
   plan.filtered_out = tests.size() - plan.plain_tests.size() - plan.benchmarks.size();
   plan.seed = choose_seed(options);
   if (plan.seed) shuffle_order(*plan.seed, plan.plain_tests);
@@ -88,7 +99,7 @@ std::optional<std::uint64_t> choose_seed(const RunOptions& options, const WallCl
   return static_cast<std::uint64_t>(since_epoch.count());
 }
 
-void shuffle_order(std::uint64_t seed, std::vector<TestDescriptor>& entries) {
+void shuffle_order(std::uint64_t seed, TestRecords& entries) {
   const std::uint64_t extra = names_hash(entries);
   const std::size_t n = entries.size();
   std::uint64_t state = seed;

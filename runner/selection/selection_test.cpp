@@ -38,10 +38,14 @@ std::vector<TestDescriptor> mixed_registry() {
   return tests;
 }
 
-std::vector<std::string> names(const std::vector<TestDescriptor>& entries) {
+std::vector<std::string> names(const TestRecords& entries) {
   std::vector<std::string> result;
-  for (const TestDescriptor& entry : entries) result.emplace_back(entry.name);
+  for (const TestDescriptor* entry : entries) result.emplace_back(entry->name);
   return result;
+}
+
+std::vector<std::string> names(const Selection& selected) {
+  return names(selected.tests);
 }
 
 using Names = std::vector<std::string>;
@@ -138,9 +142,32 @@ TEST(SelectTests, IgnoredModesKeepOrClearTheFlag) {
     const auto selected = select_tests(ignored(c.mode), registry);
     EXPECT_EQ(names(selected), c.expected);
     std::vector<bool> flags;
-    for (const auto& entry : selected) flags.push_back(entry.ignore);
+    for (const TestDescriptor* entry : selected.tests) flags.push_back(entry->ignore);
     EXPECT_EQ(flags, c.ignore_flags);
   }
+}
+
+TEST(SelectTests, PointsToTheGivenRecordsAndCopiesOnlyTheOnesWhoseFlagItClears) {
+  const auto registry = mixed_registry();
+  for (const IgnoredMode mode : {IgnoredMode::Exclude, IgnoredMode::Include}) {
+    const Selection selected = select_tests(ignored(mode), registry);
+    ASSERT_EQ(selected.tests.size(), registry.size());
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < registry.size(); ++i) {
+      const bool cleared = mode == IgnoredMode::Include && registry[i].ignore;
+      EXPECT_EQ(selected.tests[i] == &registry[i], !cleared) << registry[i].name;
+      EXPECT_EQ(selected.tests[i]->name, registry[i].name);
+      if (cleared) ++copied;
+    }
+    EXPECT_EQ(selected.copies.size(), copied);
+  }
+  // The copies keep their addresses when the plan that holds them moves.
+  RunPlan plan = plan_run(ignored(IgnoredMode::Only), registry);
+  const TestDescriptor* first = plan.plain_tests.front();
+  const RunPlan moved = std::move(plan);
+  EXPECT_EQ(moved.plain_tests.front(), first);
+  EXPECT_FALSE(moved.plain_tests.front()->ignore);
+  EXPECT_TRUE(registry.front().ignore);
 }
 
 TEST(SelectTests, MustPanicExclusionDropsBothPanicKindsBeforeIgnoredOnly) {
@@ -159,7 +186,7 @@ TEST(PlanRun, BenchmarksAreMeasuredOnlyInBenchmarkMode) {
   RunPlan as_tests = plan_run(o, registry);
   EXPECT_EQ(names(as_tests.plain_tests), (Names{"a_ignored", "c_bench", "e_ignored_bench"}));
   EXPECT_TRUE(as_tests.benchmarks.empty());
-  EXPECT_EQ(as_tests.plain_tests[1].run.kind, RunFunction::Kind::Benchmark);
+  EXPECT_EQ(as_tests.plain_tests[1]->run.kind, RunFunction::Kind::Benchmark);
   EXPECT_EQ(as_tests.filtered_out, 2u);
 
   o.benchmark_mode = true;
@@ -201,8 +228,10 @@ TEST(ShuffleOrder, WorkedExamples) {
       {7, {}, {}},
   };
   for (const Case& c : cases) {
-    std::vector<TestDescriptor> entries;
-    for (const std::string& name : c.input) entries.push_back(test_named(name));
+    std::vector<TestDescriptor> records;
+    for (const std::string& name : c.input) records.push_back(test_named(name));
+    TestRecords entries;
+    for (const TestDescriptor& record : records) entries.push_back(&record);
     shuffle_order(c.seed, entries);
     EXPECT_EQ(names(entries), c.expected) << "seed " << c.seed;
   }

@@ -14,6 +14,6 @@
 namespace runner {
 
 // Keeps the entries of `selected` that fall to `shard`, in their order.
-void keep_shard(const Shard& shard, std::vector<TestDescriptor>& selected);
+void keep_shard(const Shard& shard, std::vector<const TestDescriptor*>& selected);
 
 }  // namespace runner

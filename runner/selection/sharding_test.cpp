@@ -26,10 +26,14 @@ std::vector<TestDescriptor> registry_of(const Names& names) {
   return tests;
 }
 
-Names names_of(const std::vector<TestDescriptor>& entries) {
+Names names_of(const TestRecords& entries) {
   Names names;
-  for (const TestDescriptor& entry : entries) names.emplace_back(entry.name);
+  for (const TestDescriptor* entry : entries) names.emplace_back(entry->name);
   return names;
+}
+
+Names names_of(const Selection& selected) {
+  return names_of(selected.tests);
 }
 
 const Names kSeven = {"t0", "t1", "t2", "skip_me", "t4", "t5", "t6"};
