@@ -33,7 +33,7 @@ TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
                {"ITEST_HTML_FILE", "page.html"}},
               {kInterrupter, run.sleeper_pid_file()});
     EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
-    expect_interrupted_run_reports(run, "Ctrl-C", "hold::home_and_sleeper", 7);
+    expect_interrupted_run_reports(run, "Ctrl-C", "hold::home_and_sleeper", 10);
     EXPECT_TRUE(run.file("page.html").ends_with("</html>\n"));
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "page.html", "tmp", "work"}));

@@ -234,6 +234,9 @@ struct Started {
 // lock and closed here before it is released, so that a child started by
 // another thread can never receive them, even where the list is not honoured.
 // (A sibling holding this child's input open would keep it waiting forever.)
+// The lock is held until the child is in its job and resumed: a program that ended in
+// between would leave it suspended outside any job, for good. So a way out takes the lock
+// (end_descendants) and keeps it.
 std::mutex spawn_lock;
 
 constexpr int kStartAttempts = 3;
@@ -274,8 +277,9 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   PROCESS_INFORMATION process{};
   bool created = false;
   DWORD create_error = ERROR_SUCCESS;
+  std::unique_lock guard(spawn_lock, std::defer_lock);
   if (listed) {
-    std::lock_guard guard(spawn_lock);
+    guard.lock();
     for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // Wine now and then refuses a start with an internal error (a new process that died while it
     // loaded); nothing was started, so the start is tried again.
@@ -302,6 +306,7 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   if (job.ok() && AssignProcessToJobObject(job.value().get(), process.hProcess))
     started.job = std::move(job.value());
   ResumeThread(thread.get());
+  guard.unlock();
   return started;
 }
 
@@ -330,7 +335,12 @@ void adopt_orphaned_descendants() {}
 
 namespace platform::detail {
 
-void end_descendants() {}
+// Waits for a child being started to be in its job (which ends it with this process), and
+// lets no other start from now on.
+void end_descendants() {
+  static std::once_flag held;
+  std::call_once(held, [] { spawn_lock.lock(); });
+}
 
 std::string signal_name(int) {
   return {};
