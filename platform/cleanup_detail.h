@@ -25,7 +25,7 @@ class ChildRegistration {
 };
 
 // Ends every descendant of this process that is still running (POSIX). Windows: waits for a
-// child being started to be in its job, and holds every later start back for good.
+// child being started to be in its job, and from then on every start fails.
 void end_descendants();
 
 // Makes a temporary directory through `make` and registers it, unless the program is closing:

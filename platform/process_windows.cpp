@@ -236,8 +236,9 @@ struct Started {
 // (A sibling holding this child's input open would keep it waiting forever.)
 // The lock is held until the child is in its job and resumed: a program that ended in
 // between would leave it suspended outside any job, for good. So a way out takes the lock
-// (end_descendants) and keeps it.
+// (end_descendants), and from then on no child is started: the program may end at any moment.
 std::mutex spawn_lock;
+bool starts_refused = false;
 
 constexpr int kStartAttempts = 3;
 
@@ -278,8 +279,12 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   bool created = false;
   DWORD create_error = ERROR_SUCCESS;
   std::unique_lock guard(spawn_lock, std::defer_lock);
+  if (listed) guard.lock();
+  if (listed && starts_refused) {
+    DeleteProcThreadAttributeList(list);
+    return OsError{0, ErrorKind::Other, "the program is ending", command.program};
+  }
   if (listed) {
-    guard.lock();
     for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // Wine now and then refuses a start with an internal error (a new process that died while it
     // loaded); nothing was started, so the start is tried again.
@@ -336,10 +341,10 @@ void adopt_orphaned_descendants() {}
 namespace platform::detail {
 
 // Waits for a child being started to be in its job (which ends it with this process), and
-// lets no other start from now on.
+// refuses every later start.
 void end_descendants() {
-  static std::once_flag held;
-  std::call_once(held, [] { spawn_lock.lock(); });
+  std::lock_guard guard(spawn_lock);
+  starts_refused = true;
 }
 
 std::string signal_name(int) {
