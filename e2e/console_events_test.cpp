@@ -1,9 +1,10 @@
 // Black-box tests of a run interrupted from its Windows console while a test hangs holding a
 // home and a child of its own: the report files are completed with the test failed, nothing is
 // left running or on disk, one line names the test, and the program exits with
-// STATUS_CONTROL_C_EXIT. The Ctrl-C reaches the run alone, which ends what it started. The
-// console_interrupter helper gives the run a console of its own and delivers the event there once the test's
-// child runs.
+// STATUS_CONTROL_C_EXIT. The Ctrl-C reaches the run alone, which ends what it started. The same
+// at earlier moments of a run. The console_interrupter helper gives the run a console of its own,
+// delivers the event there at the moment the test names, and says when a process of the run
+// outlived it.
 #include <gtest/gtest.h>
 
 #include <algorithm>

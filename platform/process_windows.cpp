@@ -145,6 +145,8 @@ Result<UniqueHandle> make_job() {
 // The exit code of processes ended by end_tree: the code of a console program ended by Ctrl-C,
 // so that an ended child reads as ended from outside, never as one that exited.
 constexpr UINT kEndedExitCode = 0xC000013A;
+// Long enough for an ended process to be gone on a loaded machine.
+constexpr DWORD kEndWait = 5000;
 
 class Child {
  public:
@@ -201,9 +203,12 @@ class Child {
   // A console program cannot be asked alone: its job object ends it with what it started.
   void ask_to_end() {}
 
+  // Both calls return before the processes are gone; until then the files they hold open cannot
+  // be removed, which a way out does next. So the child is given a moment to be gone.
   void end_tree() {
     if (job_.get() == nullptr || !TerminateJobObject(job_.get(), kEndedExitCode))
       TerminateProcess(process_.get(), kEndedExitCode);
+    WaitForSingleObject(process_.get(), kEndWait);
   }
 
   // Nothing to do: no process of the job can leave it, so once the tree is ended every end of
