@@ -173,7 +173,7 @@ TEST(Escapes, AnInterruptedRunCompletesItsReportsAndLeavesNothing) {
     signal_a_hanging_run(run, mode, {{"ITEST_JUNIT_FILE", "junit.xml"}, {"ITEST_JSON_FILE", "events.json"}},
                          "-TERM");
     EXPECT_EQ(run.result.signal, 15);
-    expect_interrupted_run_reports(run, "SIGTERM", "leave::hang_after_sleeper", 16);
+    expect_interrupted_run_reports(run, "SIGTERM", "leave::hang_after_sleeper", 19);
     EXPECT_EQ(entries_of(run.dir.path()),
               (std::vector<std::string>{"events.json", "junit.xml", "tmp", "work"}));
     EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});

@@ -11,8 +11,8 @@ namespace platform {
 
 // Ends every registered child with the processes it started, then every other descendant of
 // this process (POSIX), and removes every registered temporary directory. Safe from any thread and
-// idempotent; a child registered afterwards is ended as soon as it is registered, so that nothing new
-// outlives a program that is closing.
+// idempotent; a child registered afterwards is ended as soon as it is registered (Windows: no
+// child starts afterwards), so that nothing new outlives a program that is closing.
 void end_all_children_and_remove_temp_dirs();
 
 // Linux: from now on this process adopts every descendant that loses its parent, so that one

@@ -24,7 +24,8 @@ class ChildRegistration {
   std::uint64_t id_;
 };
 
-// Ends every descendant of this process that is still running (POSIX; nothing on Windows).
+// Ends every descendant of this process that is still running (POSIX). Windows: waits for a
+// child being started to be in its job, and from then on every start fails.
 void end_descendants();
 
 // Makes a temporary directory through `make` and registers it, unless the program is closing:

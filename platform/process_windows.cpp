@@ -145,6 +145,8 @@ Result<UniqueHandle> make_job() {
 // The exit code of processes ended by end_tree: the code of a console program ended by Ctrl-C,
 // so that an ended child reads as ended from outside, never as one that exited.
 constexpr UINT kEndedExitCode = 0xC000013A;
+// Long enough for an ended process to be gone on a loaded machine.
+constexpr DWORD kEndWait = 5000;
 
 class Child {
  public:
@@ -201,9 +203,12 @@ class Child {
   // A console program cannot be asked alone: its job object ends it with what it started.
   void ask_to_end() {}
 
+  // Both calls return before the processes are gone; until then the files they hold open cannot
+  // be removed, which a way out does next. So the child is given a moment to be gone.
   void end_tree() {
     if (job_.get() == nullptr || !TerminateJobObject(job_.get(), kEndedExitCode))
       TerminateProcess(process_.get(), kEndedExitCode);
+    WaitForSingleObject(process_.get(), kEndWait);
   }
 
   // Nothing to do: no process of the job can leave it, so once the tree is ended every end of
@@ -234,7 +239,11 @@ struct Started {
 // lock and closed here before it is released, so that a child started by
 // another thread can never receive them, even where the list is not honoured.
 // (A sibling holding this child's input open would keep it waiting forever.)
+// The lock is held until the child is in its job and resumed: a program that ended in
+// between would leave it suspended outside any job, for good. So a way out takes the lock
+// (end_descendants), and from then on no child is started: the program may end at any moment.
 std::mutex spawn_lock;
+bool starts_refused = false;
 
 constexpr int kStartAttempts = 3;
 
@@ -274,8 +283,13 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   PROCESS_INFORMATION process{};
   bool created = false;
   DWORD create_error = ERROR_SUCCESS;
+  std::unique_lock guard(spawn_lock, std::defer_lock);
+  if (listed) guard.lock();
+  if (listed && starts_refused) {
+    DeleteProcThreadAttributeList(list);
+    return OsError{0, ErrorKind::Other, "the program is ending", command.program};
+  }
   if (listed) {
-    std::lock_guard guard(spawn_lock);
     for (HANDLE handle : inherited) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
     // Wine now and then refuses a start with an internal error (a new process that died while it
     // loaded); nothing was started, so the start is tried again.
@@ -302,6 +316,7 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   if (job.ok() && AssignProcessToJobObject(job.value().get(), process.hProcess))
     started.job = std::move(job.value());
   ResumeThread(thread.get());
+  guard.unlock();
   return started;
 }
 
@@ -330,7 +345,12 @@ void adopt_orphaned_descendants() {}
 
 namespace platform::detail {
 
-void end_descendants() {}
+// Waits for a child being started to be in its job (which ends it with this process), and
+// refuses every later start.
+void end_descendants() {
+  std::lock_guard guard(spawn_lock);
+  starts_refused = true;
+}
 
 std::string signal_name(int) {
   return {};

@@ -46,11 +46,21 @@ BOOL WINAPI on_console_event(DWORD event) {
   ExitProcess(kControlCExit);
 }
 
-// Installed as the program starts, before `main`: Windows' default action would end it at once,
-// reports or not.
-const bool handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != FALSE;
+// Installed as the program is loaded, by a TLS callback, before the C runtime starts and before
+// any static object is made: Windows' default action would end it at once, reports or not (Wine's
+// with status 0).
+bool handler_installed = false;
+
+void NTAPI install_handler_at_load(PVOID, DWORD reason, PVOID) {
+  if (reason == DLL_PROCESS_ATTACH && !handler_installed)
+    handler_installed = SetConsoleCtrlHandler(on_console_event, TRUE) != FALSE;
+}
 
 }  // namespace
+
+// The loader calls every callback listed between the C runtime's .CRT$XLA and .CRT$XLZ.
+extern "C" __attribute__((section(".CRT$XLC"), used))
+const PIMAGE_TLS_CALLBACK itest_console_handler_at_load = install_handler_at_load;
 
 void end_cleanly_on_interrupt(LastWords last_words) {
   interrupted_words = new LastWords(std::move(last_words));
