@@ -88,6 +88,16 @@ class HistoryTest : public testing::Test {
 #endif
   }
 
+  // Every recorded attempt's duration: alpha 10 ms, beta 50, gamma 30, flaky::alternating 20, and
+  // none for delta. A run's attempts are one JSON list, rewritten here entry by entry.
+  void set_durations_by_hand() const {
+    execute(
+        "UPDATE run_attempts SET list = (SELECT json_group_array(json(json_set(item.value, '$[3]', "
+        "CASE item.value ->> 0 WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
+        "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END))) "
+        "FROM json_each(list) AS item)");
+  }
+
   std::filesystem::path folder_;
 };
 
@@ -143,9 +153,7 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
   EXPECT_EQ(run({}).exit_code, 0u);
   // Durations set by hand, so that the order does not depend on the machine; delta has none and
   // counts as the median of the others (the lower middle of 10, 20, 30, 50 ms: 20 ms).
-  execute(
-      "UPDATE attempts SET duration_ns = CASE test WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
-      "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END");
+  set_durations_by_hand();
   auto whole = run({{"ITEST_ORDER", "slow-first"}});
   EXPECT_EQ(whole.exit_code, 0u) << whole.stderr_bytes;
   EXPECT_EQ(started_order(whole.stdout_bytes),
@@ -153,7 +161,7 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
   // Shards pick their tests as without the order (alpha, gamma, flaky | beta, delta) and only
   // reorder them. Every run since the first was recorded with its measured durations, so the
   // shards go back to the first run's by keeping only it.
-  execute("DELETE FROM attempts WHERE run_id > 1");
+  execute("DELETE FROM run_attempts WHERE run_id > 1");
   std::vector<std::string> both;
   for (const std::string shard : {"1/2", "2/2"}) {
     auto result = run({{"ITEST_ORDER", "slow-first"}, {"ITEST_SHARD", shard}});
@@ -169,9 +177,7 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
 TEST_F(HistoryTest, ShardsByTimeFromTheHistorySplitAlikeWhateverRanFirst) {
   EXPECT_EQ(run({{"ITEST_RUN_LABEL", "build-6"}}).exit_code, 0u);
   // delta has no time and counts as the median of the others: 25 ms.
-  execute(
-      "UPDATE attempts SET duration_ns = CASE test WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
-      "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END");
+  set_durations_by_hand();
   const std::vector<std::vector<std::string>> expected = {{"beta", "flaky::alternating"},
                                                           {"alpha", "gamma", "delta"}};
   for (std::size_t shard = 0; shard < 2; ++shard) {
