@@ -237,6 +237,38 @@ TEST_F(HistoryTest, KeepsTheNewestRunsOnly) {
   EXPECT_EQ(query("SELECT count(*) FROM attempts"), 15);
 }
 
+// A history written with one table row per attempt (schema version 1) keeps its runs: the next
+// run moves them into one list per run and reads them.
+TEST_F(HistoryTest, AVersionOneHistoryKeepsItsRunsAndIsReadAsBefore) {
+  execute(R"(
+    CREATE TABLE runs(id INTEGER PRIMARY KEY, started_at TEXT NOT NULL, duration_ns INTEGER NOT NULL,
+      command_line TEXT NOT NULL, settings TEXT NOT NULL, label TEXT);
+    CREATE TABLE attempts(run_id INTEGER NOT NULL REFERENCES runs(id), seq INTEGER NOT NULL,
+      test TEXT NOT NULL, attempt INTEGER NOT NULL, outcome TEXT NOT NULL, duration_ns INTEGER,
+      message TEXT NOT NULL, bench_median_ns REAL, bench_min_ns REAL, bench_max_ns REAL,
+      bench_samples_ns TEXT, PRIMARY KEY(run_id, seq)) WITHOUT ROWID;
+    INSERT INTO runs VALUES(1, '2026-03-01T12:00:00Z', 5, 'old', '', 'v1');
+    INSERT INTO attempts VALUES
+      (1, 1, 'gamma', 1, 'failed', 7, 'it said "no"', NULL, NULL, NULL, NULL),
+      (1, 2, 'gamma', 2, 'passed', 8, '', NULL, NULL, NULL, NULL),
+      (1, 3, 'delta', 1, 'failed', 9, 'broken', NULL, NULL, NULL, NULL),
+      (1, 4, 'bench::b', 1, 'measured', 3, '', 2.5, 1.5, 4.0, '1.5 2.5 4');
+    PRAGMA user_version = 1;)");
+  // delta's failure is the latest result; gamma passed on its rerun.
+  auto ordered = run({{"ITEST_ORDER", "failed-first"}});
+  EXPECT_EQ(ordered.exit_code, 0u) << ordered.stderr_bytes;
+  EXPECT_EQ(started_order(ordered.stdout_bytes),
+            (std::vector<std::string>{"delta", "alpha", "beta", "gamma", "flaky::alternating"}));
+  EXPECT_EQ(query("PRAGMA user_version"), 2);
+  EXPECT_EQ(query("SELECT count(*) FROM attempts"), 4 + 5);
+  EXPECT_EQ(query("SELECT count(*) FROM attempts WHERE run_id = 1 AND seq = 1 AND test = 'gamma' AND "
+                  "attempt = 1 AND duration_ns = 7 AND message = 'it said \"no\"'"),
+            1);
+  EXPECT_EQ(query("SELECT count(*) FROM attempts WHERE seq = 4 AND bench_median_ns = 2.5 AND "
+                  "bench_max_ns = 4.0 AND bench_samples_ns = '1.5 2.5 4'"),
+            1);
+}
+
 TEST_F(HistoryTest, FileThatIsNotAHistoryIsAnErrorAndStaysAsItWas) {
   struct Case {
     const char* what;
@@ -246,6 +278,7 @@ TEST_F(HistoryTest, FileThatIsNotAHistoryIsAnErrorAndStaysAsItWas) {
       {"garbage bytes", nullptr},
       {"another program's database", "CREATE TABLE notes(text TEXT);"},
       {"another schema version", "CREATE TABLE runs(id INTEGER); PRAGMA user_version = 7;"},
+      {"version 1 without its tables", "CREATE TABLE runs(id INTEGER); PRAGMA user_version = 1;"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(database());
