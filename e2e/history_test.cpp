@@ -269,6 +269,13 @@ TEST_F(HistoryTest, AVersionOneHistoryKeepsItsRunsAndIsReadAsBefore) {
             1);
 }
 
+// A run's attempt list that is no longer one (changed by hand) is an error line when it is read.
+TEST_F(HistoryTest, ADamagedAttemptListIsAnErrorWhenRead) {
+  EXPECT_EQ(run({}).exit_code, 0u);
+  execute("UPDATE run_attempts SET list = '[[\"alpha\", 1,'");
+  expect_one_error_line(run({{"ITEST_ORDER", "failed-first"}}), "the attempts of run 1 are damaged");
+}
+
 TEST_F(HistoryTest, FileThatIsNotAHistoryIsAnErrorAndStaysAsItWas) {
   struct Case {
     const char* what;

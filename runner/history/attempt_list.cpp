@@ -94,4 +94,184 @@ std::string attempt_list_json(std::span<const AttemptRecord> attempts) {
   return json;
 }
 
+namespace {
+
+// One JSON value of an attempt: a string, a number (its text) or null.
+struct Scalar {
+  enum class Kind : std::uint8_t { String, Number, Null } kind = Kind::Null;
+  std::string text;
+};
+
+// Reads the JSON text of an attempt list from its start; every step returns false on text that
+// is not one.
+class ListReader {
+ public:
+  explicit ListReader(std::string_view json) : in_(json) {}
+
+  bool read(std::vector<ListedAttempt>& attempts) {
+    if (!take('[')) return false;
+    if (take(']')) return at_end();
+    do {
+      ListedAttempt& attempt = attempts.emplace_back();
+      if (!read_attempt(attempt)) return false;
+    } while (take(','));
+    return take(']') && at_end();
+  }
+
+ private:
+  bool read_attempt(ListedAttempt& attempt) {
+    if (!take('[')) return false;
+    std::size_t column = 0;
+    if (take(']')) return false;
+    do {
+      Scalar value;
+      if (!read_scalar(value) || !place(attempt, column++, std::move(value))) return false;
+    } while (take(','));
+    return take(']') && column >= 5;
+  }
+
+  // The columns as attempt_list.h lists them; the ones the readers do not need are only checked.
+  static bool place(ListedAttempt& attempt, std::size_t column, Scalar value) {
+    using Kind = Scalar::Kind;
+    switch (column) {
+      case 0:
+      case 2:
+        if (value.kind != Kind::String) return false;
+        (column == 0 ? attempt.test : attempt.outcome) = std::move(value.text);
+        return true;
+      case 3:
+        if (value.kind == Kind::Null) return true;
+        return value.kind == Kind::Number && (attempt.duration_ns = integer(value.text)).has_value();
+      case 8:
+        if (value.kind == Kind::String) attempt.bench_samples = std::move(value.text);
+        return value.kind != Kind::Number;
+      default: return column < 9;
+    }
+  }
+
+  // A whole number, also when written as a decimal (7.0, 7e3).
+  static std::optional<std::int64_t> integer(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec == std::errc() && end == text.data() + text.size()) return value;
+    double decimal = 0;
+    const auto [decimal_end, decimal_ec] = std::from_chars(text.data(), text.data() + text.size(), decimal);
+    if (decimal_ec != std::errc() || decimal_end != text.data() + text.size() || !std::isfinite(decimal))
+      return std::nullopt;
+    return static_cast<std::int64_t>(decimal);
+  }
+
+  bool read_scalar(Scalar& value) {
+    skip_space();
+    if (at_ < in_.size() && in_[at_] == '"') {
+      value.kind = Scalar::Kind::String;
+      return read_string(value.text);
+    }
+    if (in_.substr(at_, 4) == "null") {
+      at_ += 4;
+      return true;
+    }
+    const std::size_t start = at_;
+    while (at_ < in_.size() && std::string_view("+-.0123456789eE").find(in_[at_]) != std::string_view::npos)
+      ++at_;
+    value.kind = Scalar::Kind::Number;
+    value.text = in_.substr(start, at_ - start);
+    return at_ > start;
+  }
+
+  bool read_string(std::string& out) {
+    ++at_;  // the opening quote
+    while (at_ < in_.size()) {
+      const std::size_t plain_end = in_.find_first_of("\"\\", at_);
+      if (plain_end == std::string_view::npos) return false;
+      out.append(in_.substr(at_, plain_end - at_));
+      at_ = plain_end + 1;
+      if (in_[plain_end] == '"') return true;
+      if (at_ >= in_.size()) return false;
+      const char escaped = in_[at_++];
+      switch (escaped) {
+        case '"':
+        case '\\':
+        case '/': out += escaped; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u':
+          if (!read_code_point(out)) return false;
+          break;
+        default: return false;
+      }
+    }
+    return false;
+  }
+
+  // The four hex digits after \u (and a low surrogate's after a high one), as UTF-8.
+  bool read_code_point(std::string& out) {
+    std::optional<std::uint32_t> code = hex4();
+    if (!code) return false;
+    if (*code >= 0xd800 && *code < 0xdc00 && in_.substr(at_, 2) == "\\u") {
+      at_ += 2;
+      const std::optional<std::uint32_t> low = hex4();
+      if (!low || *low < 0xdc00 || *low >= 0xe000) return false;
+      code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
+    }
+    const std::uint32_t c = *code;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xe0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    } else {
+      out += static_cast<char>(0xf0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+    return true;
+  }
+
+  std::optional<std::uint32_t> hex4() {
+    if (in_.size() - at_ < 4) return std::nullopt;
+    std::uint32_t code = 0;
+    const auto [end, ec] = std::from_chars(in_.data() + at_, in_.data() + at_ + 4, code, 16);
+    if (ec != std::errc() || end != in_.data() + at_ + 4) return std::nullopt;
+    at_ += 4;
+    return code;
+  }
+
+  void skip_space() {
+    while (at_ < in_.size() && (in_[at_] == ' ' || in_[at_] == '\n' || in_[at_] == '\r' || in_[at_] == '\t'))
+      ++at_;
+  }
+
+  bool take(char c) {
+    skip_space();
+    if (at_ >= in_.size() || in_[at_] != c) return false;
+    ++at_;
+    return true;
+  }
+
+  bool at_end() {
+    skip_space();
+    return at_ == in_.size();
+  }
+
+  std::string_view in_;
+  std::size_t at_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<ListedAttempt>> read_attempt_list(std::string_view json) {
+  std::vector<ListedAttempt> attempts;
+  if (!ListReader(json).read(attempts)) return std::nullopt;
+  return attempts;
+}
+
 }  // namespace runner::history

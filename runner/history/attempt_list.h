@@ -5,14 +5,31 @@
 // SQLite's JSON functions open it up again for queries.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runner/history/history_store.h"
 
 namespace runner::history {
 
 std::string attempt_list_json(std::span<const AttemptRecord> attempts);
+
+// An attempt of a list as the history's readers need it.
+struct ListedAttempt {
+  std::string test;
+  std::string outcome;
+  std::optional<std::int64_t> duration_ns;
+  std::optional<std::string> bench_samples;
+};
+
+// The attempts of a list in their order, read without SQLite's JSON functions, which take far
+// longer for a run of thousands; any JSON spelling of such a list is read (SQLite's own, once a
+// file was changed with sqlite3). Nothing when the text is no such list.
+std::optional<std::vector<ListedAttempt>> read_attempt_list(std::string_view json);
 
 // Samples as text, one shortest round-trip number each, separated by spaces: readable in sqlite3.
 std::string samples_text(std::span<const double> samples);

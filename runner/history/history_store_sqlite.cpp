@@ -101,40 +101,21 @@ std::vector<double> read_samples(std::string_view text) {
   return samples;
 }
 
-// An attempt as a reader needs it: the test's name, one more text and one number.
-struct AttemptRow {
-  std::string test;
-  std::string text;
-  std::optional<sqlite3_int64> number;
-};
-
-// Steps `query`, whose rows are (run id, test, text, number) newest run first and within a run in
-// the order of its attempts, and hands each attempt to `take` newest first: a run's last attempt
-// before its earlier ones. After each run, `wants_more()` says whether to read the next. Returns
-// false when SQLite failed.
+// Steps `query`, whose rows are (run id, attempt list) newest run first, and hands each attempt
+// to `take` newest first: a run's last attempt before its earlier ones. After each run,
+// `wants_more()` says whether to read the next. Returns the reason when SQLite failed or a list
+// is damaged.
 template <typename Take, typename WantsMore>
-bool newest_first(sqlite3_stmt* query, Take take, WantsMore wants_more) {
-  std::vector<AttemptRow> run;
-  std::optional<sqlite3_int64> run_id;
-  const auto hand_over = [&] {
-    for (auto row = run.rbegin(); row != run.rend(); ++row) take(*row);
-    run.clear();
-  };
+std::string newest_first(sqlite3* db, sqlite3_stmt* query, Take take, WantsMore wants_more) {
   int rc = SQLITE_ROW;
-  while ((rc = sqlite3_step(query)) == SQLITE_ROW) {
-    const sqlite3_int64 id = sqlite3_column_int64(query, 0);
-    if (run_id && id != *run_id) {
-      hand_over();
-      if (!wants_more()) return true;
+  while (wants_more() && (rc = sqlite3_step(query)) == SQLITE_ROW) {
+    const auto attempts = read_attempt_list(column_text(query, 1));
+    if (!attempts) {
+      return "the attempts of run " + std::to_string(sqlite3_column_int64(query, 0)) + " are damaged";
     }
-    run_id = id;
-    AttemptRow& row = run.emplace_back();
-    row.test = column_text(query, 1);
-    row.text = column_text(query, 2);
-    if (sqlite3_column_type(query, 3) != SQLITE_NULL) row.number = sqlite3_column_int64(query, 3);
+    for (auto attempt = attempts->rbegin(); attempt != attempts->rend(); ++attempt) take(*attempt);
   }
-  hand_over();
-  return rc == SQLITE_DONE;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db));
 }
 
 class SqliteHistory final : public HistoryStore {
@@ -150,6 +131,7 @@ class SqliteHistory final : public HistoryStore {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     const auto version = user_version();
     if (!version) return last_error();
+    if (*version > 1 && *version != kSchemaVersion) return other_version(*version);
     if (*version != kSchemaVersion) {
       if (std::string refusal = update_schema(); !refusal.empty()) return refusal;
     }
@@ -165,8 +147,7 @@ class SqliteHistory final : public HistoryStore {
       std::span<const std::string_view> wanted, std::string& error,
       std::optional<std::string_view> left_out_label) override {
     Statement query(db_, R"(
-      SELECT runs.id, item.value ->> 0, item.value ->> 2, item.value ->> 3
-      FROM runs JOIN run_attempts ON run_attempts.run_id = runs.id, json_each(run_attempts.list) AS item
+      SELECT runs.id, run_attempts.list FROM runs JOIN run_attempts ON run_attempts.run_id = runs.id
       WHERE runs.id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
         AND (?2 IS NULL OR runs.label IS NOT ?2)
       ORDER BY runs.id DESC)");
@@ -178,17 +159,16 @@ class SqliteHistory final : public HistoryStore {
     sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
     if (left_out_label) bind_text(query.get(), 2, *left_out_label);
     const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
-    const auto take = [&](const AttemptRow& row) {
-      if (row.text == kIgnored || !looked_for.contains(row.test)) return;
-      auto [entry, added] = latest.try_emplace(row.test);
+    const auto take = [&](const ListedAttempt& attempt) {
+      if (attempt.outcome == kIgnored || !looked_for.contains(attempt.test)) return;
+      auto [entry, added] = latest.try_emplace(attempt.test);
       if (!added) return;
-      entry->second.failed = row.text == kFailed || row.text == kTimedOut || row.text == kOverTime;
-      if (row.number) entry->second.duration = Duration(*row.number);
+      entry->second.failed =
+          attempt.outcome == kFailed || attempt.outcome == kTimedOut || attempt.outcome == kOverTime;
+      if (attempt.duration_ns) entry->second.duration = Duration(*attempt.duration_ns);
     };
-    if (!newest_first(query.get(), take, [&] { return latest.size() < looked_for.size(); })) {
-      error = last_error();
-      latest.clear();
-    }
+    error = newest_first(db_, query.get(), take, [&] { return latest.size() < looked_for.size(); });
+    if (!error.empty()) latest.clear();
     return latest;
   }
 
@@ -196,10 +176,9 @@ class SqliteHistory final : public HistoryStore {
                                                                const std::optional<std::string>& label,
                                                                std::string& error) override {
     Statement query(db_, R"(
-      SELECT runs.id, item.value ->> 0, item.value ->> 8, NULL
-      FROM runs JOIN run_attempts ON run_attempts.run_id = runs.id, json_each(run_attempts.list) AS item
+      SELECT runs.id, run_attempts.list FROM runs JOIN run_attempts ON run_attempts.run_id = runs.id
       WHERE runs.id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
-        AND runs.label IS ?2 AND item.value ->> 2 = 'measured' AND item.value ->> 8 IS NOT NULL
+        AND runs.label IS ?2
       ORDER BY runs.id DESC)");
     std::map<std::string, std::vector<double>> samples;
     if (!query.ok()) {
@@ -209,13 +188,12 @@ class SqliteHistory final : public HistoryStore {
     sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
     if (label) bind_text(query.get(), 2, *label);
     const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
-    const auto take = [&](const AttemptRow& row) {
-      if (looked_for.contains(row.test)) samples.try_emplace(row.test, read_samples(row.text));
+    const auto take = [&](const ListedAttempt& attempt) {
+      if (attempt.outcome == kMeasured && attempt.bench_samples && looked_for.contains(attempt.test))
+        samples.try_emplace(attempt.test, read_samples(*attempt.bench_samples));
     };
-    if (!newest_first(query.get(), take, [&] { return samples.size() < looked_for.size(); })) {
-      error = last_error();
-      samples.clear();
-    }
+    error = newest_first(db_, query.get(), take, [&] { return samples.size() < looked_for.size(); });
+    if (!error.empty()) samples.clear();
     return samples;
   }
 
