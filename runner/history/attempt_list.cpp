@@ -172,8 +172,10 @@ class ListReader {
       return true;
     }
     const std::size_t start = at_;
-    while (at_ < in_.size() && std::string_view("+-.0123456789eE").find(in_[at_]) != std::string_view::npos)
-      ++at_;
+    const auto in_number = [](char c) {
+      return (c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    };
+    while (at_ < in_.size() && in_number(in_[at_])) ++at_;
     value.kind = Scalar::Kind::Number;
     value.text = in_.substr(start, at_ - start);
     return at_ > start;
@@ -182,8 +184,9 @@ class ListReader {
   bool read_string(std::string& out) {
     ++at_;  // the opening quote
     while (at_ < in_.size()) {
-      const std::size_t plain_end = in_.find_first_of("\"\\", at_);
-      if (plain_end == std::string_view::npos) return false;
+      std::size_t plain_end = at_;
+      while (plain_end < in_.size() && in_[plain_end] != '"' && in_[plain_end] != '\\') ++plain_end;
+      if (plain_end == in_.size()) return false;
       out.append(in_.substr(at_, plain_end - at_));
       at_ = plain_end + 1;
       if (in_[plain_end] == '"') return true;
