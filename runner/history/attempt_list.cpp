@@ -12,8 +12,8 @@ namespace {
 
 // The text as a JSON string. Only what JSON demands is escaped (the quote, the backslash and
 // control characters); other bytes are kept as they are, so a name reads back unchanged (up to a
-// NUL byte, where SQLite's JSON functions end the string). Runs
-// without any are copied whole: names and messages rarely hold one.
+// NUL byte, where SQLite's JSON functions end the string). Runs without any are copied whole:
+// names and messages rarely hold one.
 void append_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   const auto plain = [](char c) { return c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20; };
@@ -46,8 +46,7 @@ void append_number(std::string& out, double value) {
   out += std::isfinite(value) ? shortest_decimal(value) : std::string("null");
 }
 
-}  // namespace
-
+// Samples as text, one shortest round-trip number each, separated by spaces: readable in sqlite3.
 std::string samples_text(std::span<const double> samples) {
   std::string text;
   for (const double sample : samples) {
@@ -56,6 +55,22 @@ std::string samples_text(std::span<const double> samples) {
   }
   return text;
 }
+
+// The samples that samples_text wrote; a part that is no number is left out.
+std::vector<double> read_samples(std::string_view text) {
+  std::vector<double> samples;
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view part = text.substr(0, space);
+    double value = 0;
+    if (std::from_chars(part.data(), part.data() + part.size(), value).ec == std::errc())
+      samples.push_back(value);
+    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
+  }
+  return samples;
+}
+
+}  // namespace
 
 std::string attempt_list_json(std::span<const AttemptRecord> attempts) {
   // Room for the texts and about 40 bytes more per attempt: one allocation for most runs.
@@ -143,7 +158,7 @@ class ListReader {
         if (value.kind == Kind::Null) return true;
         return value.kind == Kind::Number && (attempt.duration_ns = integer(value.text)).has_value();
       case 8:
-        if (value.kind == Kind::String) attempt.bench_samples = std::move(value.text);
+        if (value.kind == Kind::String) attempt.bench_samples = read_samples(value.text);
         return value.kind != Kind::Number;
       default: return column < 9;
     }

@@ -23,15 +23,12 @@ struct ListedAttempt {
   std::string test;
   std::string outcome;
   std::optional<std::int64_t> duration_ns;
-  std::optional<std::string> bench_samples;
+  std::optional<std::vector<double>> bench_samples;  // nanoseconds per iteration
 };
 
 // The attempts of a list in their order, read without SQLite's JSON functions, which take far
 // longer for a run of thousands; any JSON spelling of such a list is read (SQLite's own, once a
 // file was changed with sqlite3). Nothing when the text is no such list.
 std::optional<std::vector<ListedAttempt>> read_attempt_list(std::string_view json);
-
-// Samples as text, one shortest round-trip number each, separated by spaces: readable in sqlite3.
-std::string samples_text(std::span<const double> samples);
 
 }  // namespace runner::history

@@ -20,7 +20,7 @@ TEST(AttemptList, ReadsAnySpellingOfAList) {
   EXPECT_EQ((*attempts)[0].bench_samples, std::nullopt);
   EXPECT_EQ((*attempts)[1].outcome, "measured");
   EXPECT_EQ((*attempts)[1].duration_ns, 1200);
-  EXPECT_EQ((*attempts)[1].bench_samples, "1 2.5");
+  EXPECT_EQ((*attempts)[1].bench_samples, (std::vector<double>{1, 2.5}));
   EXPECT_EQ((*attempts)[2].duration_ns, std::nullopt);
   EXPECT_TRUE(read_attempt_list("[]"));
 }
@@ -35,7 +35,7 @@ TEST(AttemptList, WhatItWritesReadsBack) {
   EXPECT_EQ((*attempts)[0].duration_ns, std::nullopt);
   EXPECT_EQ((*attempts)[1].test, "b\x01\\\"");
   EXPECT_EQ((*attempts)[1].duration_ns, 5);
-  EXPECT_EQ((*attempts)[1].bench_samples, "0.5 2");
+  EXPECT_EQ((*attempts)[1].bench_samples, (std::vector<double>{0.5, 2}));
 }
 
 TEST(AttemptList, DamagedListsAreRefused) {

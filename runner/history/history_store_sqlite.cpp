@@ -3,7 +3,6 @@
 // timeout makes a run wait for another's transaction instead of failing.
 #include <sqlite3.h>
 
-#include <charconv>
 #include <set>
 
 #include "runner/history/attempt_list.h"
@@ -85,20 +84,6 @@ std::string_view column_text(sqlite3_stmt* statement, int column) {
 // The text is not copied: it outlives the statement's next step.
 void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-}
-
-// What samples_text wrote; a part that is no number is left out.
-std::vector<double> read_samples(std::string_view text) {
-  std::vector<double> samples;
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    const std::string_view part = text.substr(0, space);
-    double value = 0;
-    if (std::from_chars(part.data(), part.data() + part.size(), value).ec == std::errc())
-      samples.push_back(value);
-    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
-  }
-  return samples;
 }
 
 // Steps `query`, whose rows are (run id, attempt list) newest run first, and hands each attempt
@@ -190,7 +175,7 @@ class SqliteHistory final : public HistoryStore {
     const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
     const auto take = [&](const ListedAttempt& attempt) {
       if (attempt.outcome == kMeasured && attempt.bench_samples && looked_for.contains(attempt.test))
-        samples.try_emplace(attempt.test, read_samples(*attempt.bench_samples));
+        samples.try_emplace(attempt.test, *attempt.bench_samples);
     };
     error = newest_first(db_, query.get(), take, [&] { return samples.size() < looked_for.size(); });
     if (!error.empty()) samples.clear();
