@@ -227,34 +227,19 @@ class ListReader {
 
   // The four hex digits after \u (and a low surrogate's after a high one), as UTF-8.
   bool read_code_point(std::string& out) {
-    std::optional<std::uint32_t> code = hex4();
+    std::optional<char32_t> code = hex4();
     if (!code) return false;
     if (*code >= 0xd800 && *code < 0xdc00 && in_.substr(at_, 2) == "\\u") {
       at_ += 2;
-      const std::optional<std::uint32_t> low = hex4();
+      const std::optional<char32_t> low = hex4();
       if (!low || *low < 0xdc00 || *low >= 0xe000) return false;
       code = 0x10000 + ((*code - 0xd800) << 10) + (*low - 0xdc00);
     }
-    const std::uint32_t c = *code;
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xe0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    } else {
-      out += static_cast<char>(0xf0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-      out += static_cast<char>(0x80 | (c & 0x3f));
-    }
+    append_utf8(out, *code);
     return true;
   }
 
-  std::optional<std::uint32_t> hex4() {
+  std::optional<char32_t> hex4() {
     if (in_.size() - at_ < 4) return std::nullopt;
     std::uint32_t code = 0;
     const auto [end, ec] = std::from_chars(in_.data() + at_, in_.data() + at_ + 4, code, 16);
