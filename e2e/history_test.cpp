@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -24,22 +25,18 @@ using e2e::run_program;
 
 const std::string kFixture = HISTORY_FIXTURE_PATH;
 
-// A fresh folder for each test, removed at its end.
+// A fresh folder for each test, removed at its end: a folder of its own, whose name no other
+// process can share (under Wine every program of a prefix shares one temporary folder).
 class HistoryTest : public testing::Test {
  protected:
   void SetUp() override {
 #if !HISTORY_AVAILABLE
     GTEST_SKIP() << "the run history is not available in this build";
 #endif
-    folder_ = std::filesystem::temp_directory_path() /
-              ("itest-history-" + std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id())) +
-               "-" + testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
+    auto made = platform::create_temp_dir();
+    ASSERT_TRUE(made.ok());
+    dir_.emplace(std::move(made.value()));
+    folder_ = dir_->path();
   }
 
   std::string database() const {
@@ -88,6 +85,17 @@ class HistoryTest : public testing::Test {
 #endif
   }
 
+  // Every recorded attempt's duration: alpha 10 ms, beta 50, gamma 30, flaky::alternating 20, and
+  // none for delta. A run's attempts are one JSON list, rewritten here entry by entry.
+  void set_durations_by_hand() const {
+    execute(
+        "UPDATE run_attempts SET list = (SELECT json_group_array(json(json_set(item.value, '$[3]', "
+        "CASE item.value ->> 0 WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
+        "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END))) "
+        "FROM json_each(list) AS item)");
+  }
+
+  std::optional<platform::TempDir> dir_;  // removed when the test ends
   std::filesystem::path folder_;
 };
 
@@ -143,9 +151,7 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
   EXPECT_EQ(run({}).exit_code, 0u);
   // Durations set by hand, so that the order does not depend on the machine; delta has none and
   // counts as the median of the others (the lower middle of 10, 20, 30, 50 ms: 20 ms).
-  execute(
-      "UPDATE attempts SET duration_ns = CASE test WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
-      "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END");
+  set_durations_by_hand();
   auto whole = run({{"ITEST_ORDER", "slow-first"}});
   EXPECT_EQ(whole.exit_code, 0u) << whole.stderr_bytes;
   EXPECT_EQ(started_order(whole.stdout_bytes),
@@ -153,7 +159,7 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
   // Shards pick their tests as without the order (alpha, gamma, flaky | beta, delta) and only
   // reorder them. Every run since the first was recorded with its measured durations, so the
   // shards go back to the first run's by keeping only it.
-  execute("DELETE FROM attempts WHERE run_id > 1");
+  execute("DELETE FROM run_attempts WHERE run_id > 1");
   std::vector<std::string> both;
   for (const std::string shard : {"1/2", "2/2"}) {
     auto result = run({{"ITEST_ORDER", "slow-first"}, {"ITEST_SHARD", shard}});
@@ -169,9 +175,7 @@ TEST_F(HistoryTest, SlowFirstOrdersByRecordedDurationsWithinEachShard) {
 TEST_F(HistoryTest, ShardsByTimeFromTheHistorySplitAlikeWhateverRanFirst) {
   EXPECT_EQ(run({{"ITEST_RUN_LABEL", "build-6"}}).exit_code, 0u);
   // delta has no time and counts as the median of the others: 25 ms.
-  execute(
-      "UPDATE attempts SET duration_ns = CASE test WHEN 'alpha' THEN 10000000 WHEN 'beta' THEN 50000000 "
-      "WHEN 'gamma' THEN 30000000 WHEN 'flaky::alternating' THEN 20000000 END");
+  set_durations_by_hand();
   const std::vector<std::vector<std::string>> expected = {{"beta", "flaky::alternating"},
                                                           {"alpha", "gamma", "delta"}};
   for (std::size_t shard = 0; shard < 2; ++shard) {
@@ -231,6 +235,45 @@ TEST_F(HistoryTest, KeepsTheNewestRunsOnly) {
   EXPECT_EQ(query("SELECT count(*) FROM attempts"), 15);
 }
 
+// A history written with one table row per attempt (schema version 1) keeps its runs: the next
+// run moves them into one list per run and reads them.
+TEST_F(HistoryTest, AVersionOneHistoryKeepsItsRunsAndIsReadAsBefore) {
+  execute(R"(
+    CREATE TABLE runs(id INTEGER PRIMARY KEY, started_at TEXT NOT NULL, duration_ns INTEGER NOT NULL,
+      command_line TEXT NOT NULL, settings TEXT NOT NULL, label TEXT);
+    CREATE TABLE attempts(run_id INTEGER NOT NULL REFERENCES runs(id), seq INTEGER NOT NULL,
+      test TEXT NOT NULL, attempt INTEGER NOT NULL, outcome TEXT NOT NULL, duration_ns INTEGER,
+      message TEXT NOT NULL, bench_median_ns REAL, bench_min_ns REAL, bench_max_ns REAL,
+      bench_samples_ns TEXT, PRIMARY KEY(run_id, seq)) WITHOUT ROWID;
+    INSERT INTO runs VALUES(1, '2026-03-01T12:00:00Z', 5, 'old', '', 'v1');
+    INSERT INTO attempts VALUES
+      (1, 1, 'gamma', 1, 'failed', 7, 'it said "no"', NULL, NULL, NULL, NULL),
+      (1, 2, 'gamma', 2, 'passed', 8, '', NULL, NULL, NULL, NULL),
+      (1, 3, 'delta', 1, 'failed', 9, 'broken', NULL, NULL, NULL, NULL),
+      (1, 4, 'bench::b', 1, 'measured', 3, '', 2.5, 1.5, 4.0, '1.5 2.5 4');
+    PRAGMA user_version = 1;)");
+  // delta's failure is the latest result; gamma passed on its rerun.
+  auto ordered = run({{"ITEST_ORDER", "failed-first"}});
+  EXPECT_EQ(ordered.exit_code, 0u) << ordered.stderr_bytes;
+  EXPECT_EQ(started_order(ordered.stdout_bytes),
+            (std::vector<std::string>{"delta", "alpha", "beta", "gamma", "flaky::alternating"}));
+  EXPECT_EQ(query("PRAGMA user_version"), 2);
+  EXPECT_EQ(query("SELECT count(*) FROM attempts"), 4 + 5);
+  EXPECT_EQ(query("SELECT count(*) FROM attempts WHERE run_id = 1 AND seq = 1 AND test = 'gamma' AND "
+                  "attempt = 1 AND duration_ns = 7 AND message = 'it said \"no\"'"),
+            1);
+  EXPECT_EQ(query("SELECT count(*) FROM attempts WHERE seq = 4 AND bench_median_ns = 2.5 AND "
+                  "bench_max_ns = 4.0 AND bench_samples_ns = '1.5 2.5 4'"),
+            1);
+}
+
+// A run's attempt list that is no longer one (changed by hand) is an error line when it is read.
+TEST_F(HistoryTest, ADamagedAttemptListIsAnErrorWhenRead) {
+  EXPECT_EQ(run({}).exit_code, 0u);
+  execute("UPDATE run_attempts SET list = '[[\"alpha\", 1,'");
+  expect_one_error_line(run({{"ITEST_ORDER", "failed-first"}}), "the attempts of run 1 are damaged");
+}
+
 TEST_F(HistoryTest, FileThatIsNotAHistoryIsAnErrorAndStaysAsItWas) {
   struct Case {
     const char* what;
@@ -240,6 +283,7 @@ TEST_F(HistoryTest, FileThatIsNotAHistoryIsAnErrorAndStaysAsItWas) {
       {"garbage bytes", nullptr},
       {"another program's database", "CREATE TABLE notes(text TEXT);"},
       {"another schema version", "CREATE TABLE runs(id INTEGER); PRAGMA user_version = 7;"},
+      {"version 1 without its tables", "CREATE TABLE runs(id INTEGER); PRAGMA user_version = 1;"},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(database());

@@ -9,6 +9,9 @@ namespace runner {
 // Decodes bytes as UTF-8, replacing each maximal invalid subpart with U+FFFD.
 std::string decode_utf8_lossy(std::string_view bytes);
 
+// Appends a code point (at most U+10FFFF) as UTF-8.
+void append_utf8(std::string& out, char32_t code);
+
 // The shortest decimal that reads back as the same double, in positional
 // notation without exponent and without a decimal point for whole numbers.
 std::string shortest_decimal(double value);

@@ -68,11 +68,11 @@ struct RecentResults {
 class HistoryStore {
  public:
   // The schema this program writes and reads (`PRAGMA user_version`).
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
-  // Opens the database at `path`, creating it (and its tables) when it is missing or empty. A
-  // file that is not an SQLite database, or one with other tables or another schema version, is
-  // refused with the reason.
+  // Opens the database at `path`, creating it (and its tables) when it is missing or empty, and
+  // bringing a history of version 1 up to date. A file that is not an SQLite database, or one
+  // with other tables or another schema version, is refused with the reason.
   static std::variant<std::unique_ptr<HistoryStore>, std::string> open(const std::string& path);
 
   virtual ~HistoryStore() = default;

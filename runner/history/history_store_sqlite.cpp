@@ -3,11 +3,10 @@
 // timeout makes a run wait for another's transaction instead of failing.
 #include <sqlite3.h>
 
-#include <charconv>
 #include <set>
 #include <unordered_map>
 
-#include "runner/core/text.h"
+#include "runner/history/attempt_list.h"
 #include "runner/history/history_store.h"
 
 namespace runner::history {
@@ -18,10 +17,7 @@ constexpr int kBusyTimeoutMs = 120'000;
 // How far back a test's latest result is looked for: enough for the runs of many shards.
 constexpr int kLookBackRuns = 50;
 
-// The attempts are kept in the order of their run and their place in it, with no other index:
-// recording a run appends to the end of the table and forgetting one deletes from its start,
-// which keeps the cost of a run's record small; the latest results are read from the end.
-constexpr const char* kCreateSchema = R"(
+constexpr const char* kCreateRuns = R"(
 CREATE TABLE runs(
   id INTEGER PRIMARY KEY,
   started_at TEXT NOT NULL,
@@ -30,21 +26,38 @@ CREATE TABLE runs(
   settings TEXT NOT NULL,
   label TEXT
 );
-CREATE TABLE attempts(
-  run_id INTEGER NOT NULL REFERENCES runs(id),
-  seq INTEGER NOT NULL,
-  test TEXT NOT NULL,
-  attempt INTEGER NOT NULL,
-  outcome TEXT NOT NULL,
-  duration_ns INTEGER,
-  message TEXT NOT NULL,
-  bench_median_ns REAL,
-  bench_min_ns REAL,
-  bench_max_ns REAL,
-  bench_samples_ns TEXT,
-  PRIMARY KEY(run_id, seq)
-) WITHOUT ROWID;
-PRAGMA user_version = 1;
+)";
+
+// A run's attempts are one row (its attempt list, see attempt_list.h), so that recording a run
+// of thousands of tests writes a few pages and forgetting one frees them.
+constexpr const char* kCreateRunAttempts = R"(
+CREATE TABLE run_attempts(
+  run_id INTEGER PRIMARY KEY REFERENCES runs(id),
+  list TEXT NOT NULL
+);
+)";
+
+// The attempts as a table, one row per attempt, for queries with sqlite3.
+constexpr const char* kCreateAttemptsView = R"(
+CREATE VIEW attempts AS
+SELECT run_id, item.key + 1 AS seq, item.value ->> 0 AS test, item.value ->> 1 AS attempt,
+  item.value ->> 2 AS outcome, item.value ->> 3 AS duration_ns, item.value ->> 4 AS message,
+  CAST(item.value ->> 5 AS REAL) AS bench_median_ns, CAST(item.value ->> 6 AS REAL) AS bench_min_ns,
+  CAST(item.value ->> 7 AS REAL) AS bench_max_ns, item.value ->> 8 AS bench_samples_ns
+FROM run_attempts, json_each(run_attempts.list) AS item;
+PRAGMA user_version = 2;
+)";
+
+// Version 1 kept a table row per attempt: its rows become the runs' attempt lists, in their
+// order, and the view takes the table's place.
+constexpr const char* kMoveVersion1Attempts = R"(
+INSERT INTO run_attempts(run_id, list)
+SELECT run_id, json_group_array(json(item)) FROM (
+  SELECT run_id, json_array(test, attempt, outcome, duration_ns, message, bench_median_ns, bench_min_ns,
+    bench_max_ns, bench_samples_ns) AS item
+  FROM attempts ORDER BY run_id, seq)
+GROUP BY run_id;
+DROP TABLE attempts;
 )";
 
 // A prepared statement, finalised when it goes.
@@ -74,28 +87,21 @@ void bind_text(sqlite3_stmt* statement, int index, std::string_view text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
 }
 
-// Samples as text, one shortest round-trip number each, separated by spaces: readable in sqlite3.
-std::string samples_text(std::span<const double> samples) {
-  std::string text;
-  for (const double sample : samples) {
-    if (!text.empty()) text += ' ';
-    text += shortest_decimal(sample);
+// Steps `query`, whose rows are (run id, attempt list) newest run first, and hands each attempt
+// to `take` newest first: a run's last attempt before its earlier ones. After each run,
+// `wants_more()` says whether to read the next. Returns the reason when SQLite failed or a list
+// is damaged.
+template <typename Take, typename WantsMore>
+std::string newest_first(sqlite3* db, sqlite3_stmt* query, Take take, WantsMore wants_more) {
+  int rc = SQLITE_ROW;
+  while (wants_more() && (rc = sqlite3_step(query)) == SQLITE_ROW) {
+    const auto attempts = read_attempt_list(column_text(query, 1));
+    if (!attempts) {
+      return "the attempts of run " + std::to_string(sqlite3_column_int64(query, 0)) + " are damaged";
+    }
+    for (auto attempt = attempts->rbegin(); attempt != attempts->rend(); ++attempt) take(*attempt);
   }
-  return text;
-}
-
-// What samples_text wrote; a part that is no number is left out.
-std::vector<double> read_samples(std::string_view text) {
-  std::vector<double> samples;
-  while (!text.empty()) {
-    const std::size_t space = text.find(' ');
-    const std::string_view part = text.substr(0, space);
-    double value = 0;
-    if (std::from_chars(part.data(), part.data() + part.size(), value).ec == std::errc())
-      samples.push_back(value);
-    text.remove_prefix(space == std::string_view::npos ? text.size() : space + 1);
-  }
-  return samples;
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(db));
 }
 
 // The program's own name for an outcome read from the file; one it does not know reads as a failure.
@@ -113,14 +119,15 @@ class SqliteHistory final : public HistoryStore {
   SqliteHistory(const SqliteHistory&) = delete;
   SqliteHistory& operator=(const SqliteHistory&) = delete;
 
-  // Checks the schema and creates it in a file that has none. Returns the reason for refusing.
+  // Checks the schema, creates it in a file that has none and brings an earlier version's up to
+  // date. Returns the reason for refusing.
   std::string prepare() {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     const auto version = user_version();
     if (!version) return last_error();
-    if (*version != 0 && *version != kSchemaVersion) return other_version(*version);
-    if (*version == 0) {
-      if (std::string refusal = create_schema(); !refusal.empty()) return refusal;
+    if (*version > 1 && *version != kSchemaVersion) return other_version(*version);
+    if (*version != kSchemaVersion) {
+      if (std::string refusal = update_schema(); !refusal.empty()) return refusal;
     }
     // Written into the file once; a run that finds it set only reads it. Only a file known to be
     // a history is changed.
@@ -129,45 +136,33 @@ class SqliteHistory final : public HistoryStore {
     }
     return {};
   }
+
   std::map<std::string, LatestResult> latest_results(
       std::span<const std::string_view> wanted, std::string& error,
       std::optional<std::string_view> left_out_label) override {
-    // Newest first, and within a run the final attempt of a test before its earlier ones.
     Statement query(db_, R"(
-      SELECT test, outcome, duration_ns FROM attempts
-      WHERE run_id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
-        AND outcome <> 'ignored'
-        AND (?2 IS NULL OR run_id NOT IN (SELECT id FROM runs WHERE label = ?2))
-      ORDER BY run_id DESC, seq DESC)");
+      SELECT runs.id, run_attempts.list FROM runs JOIN run_attempts ON run_attempts.run_id = runs.id
+      WHERE runs.id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
+        AND (?2 IS NULL OR runs.label IS NOT ?2)
+      ORDER BY runs.id DESC)");
     std::map<std::string, LatestResult> latest;
     if (!query.ok()) {
       error = last_error();
       return latest;
     }
     sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
-    if (left_out_label) {
-      sqlite3_bind_text(query.get(), 2, left_out_label->data(), static_cast<int>(left_out_label->size()),
-                        SQLITE_TRANSIENT);
-    }
+    if (left_out_label) bind_text(query.get(), 2, *left_out_label);
     const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
-    std::size_t found = 0;
-    int rc = SQLITE_DONE;
-    while (found < looked_for.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
-      const std::string_view name = column_text(query.get(), 0);
-      if (!looked_for.contains(name)) continue;
-      auto [entry, added] = latest.try_emplace(std::string(name));
-      if (!added) continue;
-      ++found;
-      const std::string_view outcome = column_text(query.get(), 1);
-      entry->second.failed = outcome == kFailed || outcome == kTimedOut || outcome == kOverTime;
-      if (sqlite3_column_type(query.get(), 2) != SQLITE_NULL) {
-        entry->second.duration = Duration(sqlite3_column_int64(query.get(), 2));
-      }
-    }
-    if (found < looked_for.size() && rc != SQLITE_DONE) {
-      error = last_error();
-      latest.clear();
-    }
+    const auto take = [&](const ListedAttempt& attempt) {
+      if (attempt.outcome == kIgnored || !looked_for.contains(attempt.test)) return;
+      auto [entry, added] = latest.try_emplace(attempt.test);
+      if (!added) return;
+      entry->second.failed =
+          attempt.outcome == kFailed || attempt.outcome == kTimedOut || attempt.outcome == kOverTime;
+      if (attempt.duration_ns) entry->second.duration = Duration(*attempt.duration_ns);
+    };
+    error = newest_first(db_, query.get(), take, [&] { return latest.size() < looked_for.size(); });
+    if (!error.empty()) latest.clear();
     return latest;
   }
 
@@ -175,11 +170,10 @@ class SqliteHistory final : public HistoryStore {
                                                                const std::optional<std::string>& label,
                                                                std::string& error) override {
     Statement query(db_, R"(
-      SELECT test, bench_samples_ns FROM attempts
-      WHERE run_id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
-        AND outcome = 'measured' AND bench_samples_ns IS NOT NULL
-        AND run_id IN (SELECT id FROM runs WHERE label IS ?2)
-      ORDER BY run_id DESC, seq DESC)");
+      SELECT runs.id, run_attempts.list FROM runs JOIN run_attempts ON run_attempts.run_id = runs.id
+      WHERE runs.id >= coalesce((SELECT id FROM runs ORDER BY id DESC LIMIT 1 OFFSET ?1), 0)
+        AND runs.label IS ?2
+      ORDER BY runs.id DESC)");
     std::map<std::string, std::vector<double>> samples;
     if (!query.ok()) {
       error = last_error();
@@ -188,16 +182,12 @@ class SqliteHistory final : public HistoryStore {
     sqlite3_bind_int(query.get(), 1, kLookBackRuns - 1);
     if (label) bind_text(query.get(), 2, *label);
     const std::set<std::string_view> looked_for(wanted.begin(), wanted.end());
-    int rc = SQLITE_DONE;
-    while (samples.size() < looked_for.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
-      const std::string_view name = column_text(query.get(), 0);
-      if (looked_for.contains(name))
-        samples.try_emplace(std::string(name), read_samples(column_text(query.get(), 1)));
-    }
-    if (samples.size() < looked_for.size() && rc != SQLITE_DONE) {
-      error = last_error();
-      samples.clear();
-    }
+    const auto take = [&](const ListedAttempt& attempt) {
+      if (attempt.outcome == kMeasured && attempt.bench_samples && looked_for.contains(attempt.test))
+        samples.try_emplace(attempt.test, *attempt.bench_samples);
+    };
+    error = newest_first(db_, query.get(), take, [&] { return samples.size() < looked_for.size(); });
+    if (!error.empty()) samples.clear();
     return samples;
   }
 
@@ -207,9 +197,7 @@ class SqliteHistory final : public HistoryStore {
                                std::string& error) override {
     RecentResults recent;
     Statement runs(db_, "SELECT id, label FROM runs ORDER BY id DESC LIMIT ?1");
-    Statement query(db_, R"(
-      SELECT run_id, test, outcome, duration_ns FROM attempts WHERE run_id >= ?1
-      ORDER BY run_id DESC, seq DESC)");
+    Statement query(db_, "SELECT run_id, list FROM run_attempts WHERE run_id >= ?1 ORDER BY run_id DESC");
     if (!runs.ok() || !query.ok()) {
       error = last_error();
       return recent;
@@ -229,7 +217,6 @@ class SqliteHistory final : public HistoryStore {
       return recent;
     }
     if (run_ids.empty() || per_test == 0) return recent;
-    // Looked up by the text SQLite holds, without a copy: the rows are many.
     std::unordered_map<std::string_view, std::vector<PastResult>*> by_name;
     by_name.reserve(wanted.size());
     recent.tests.reserve(wanted.size());
@@ -238,33 +225,32 @@ class SqliteHistory final : public HistoryStore {
       if (added) by_name.emplace(entry->first, &entry->second);
     }
     sqlite3_bind_int64(query.get(), 1, run_ids.back());
-    std::size_t run = 0;  // run_ids[run] is the row's run: both go newest first
+    std::size_t run = 0;  // run_ids[run] is the list's run: both go newest first
     std::size_t complete = 0;
-    while (complete < recent.tests.size() && (rc = sqlite3_step(query.get())) == SQLITE_ROW) {
+    const auto take = [&](const ListedAttempt& attempt) {
       const sqlite3_int64 run_id = sqlite3_column_int64(query.get(), 0);
       while (run < run_ids.size() && run_ids[run] > run_id) ++run;
-      const auto found = by_name.find(column_text(query.get(), 1));
-      if (found == by_name.end() || run == run_ids.size()) continue;
+      const auto found = by_name.find(attempt.test);
+      if (found == by_name.end() || run == run_ids.size()) return;
       std::vector<PastResult>& results = *found->second;
       // An earlier attempt of a test whose final attempt was read already.
-      if (results.size() == per_test || (!results.empty() && results.back().run == run)) continue;
+      if (results.size() == per_test || (!results.empty() && results.back().run == run)) return;
       PastResult& result = results.emplace_back();
       result.run = run;
-      result.outcome = outcome_name(column_text(query.get(), 2));
-      if (sqlite3_column_type(query.get(), 3) != SQLITE_NULL)
-        result.duration = Duration(sqlite3_column_int64(query.get(), 3));
+      result.outcome = outcome_name(attempt.outcome);
+      if (attempt.duration_ns) result.duration = Duration(*attempt.duration_ns);
       if (results.size() == per_test) ++complete;
-    }
-    if (complete < recent.tests.size() && rc != SQLITE_DONE) {
-      error = last_error();
-      recent = {};
-    }
+    };
+    error = newest_first(db_, query.get(), take, [&] { return complete < recent.tests.size(); });
+    if (!error.empty()) recent = {};
     return recent;
   }
 
   std::string record(const RunRecord& run, std::uint64_t keep) override {
+    // Made before the write lock is taken: other runs wait only for the database's own work.
+    const std::string attempts = attempt_list_json(run.attempts);
     if (exec("BEGIN IMMEDIATE") != SQLITE_OK) return last_error();
-    std::string failure = write(run, keep);
+    std::string failure = write(run, attempts, keep);
     if (!failure.empty()) {
       exec("ROLLBACK");
       return failure;
@@ -273,7 +259,7 @@ class SqliteHistory final : public HistoryStore {
   }
 
  private:
-  std::string write(const RunRecord& run, std::uint64_t keep) {
+  std::string write(const RunRecord& run, std::string_view attempts, std::uint64_t keep) {
     {
       Statement insert(db_,
                        "INSERT INTO runs(started_at, duration_ns, command_line, settings, label) "
@@ -286,39 +272,11 @@ class SqliteHistory final : public HistoryStore {
       if (run.label) bind_text(insert.get(), 5, *run.label);
       if (sqlite3_step(insert.get()) != SQLITE_DONE) return last_error();
     }
-    const sqlite3_int64 run_id = sqlite3_last_insert_rowid(db_);
-    Statement insert(db_,
-                     "INSERT INTO attempts(run_id, seq, test, attempt, outcome, duration_ns, message, "
-                     "bench_median_ns, bench_min_ns, bench_max_ns, bench_samples_ns) "
-                     "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Statement insert(db_, "INSERT INTO run_attempts(run_id, list) VALUES(?, ?)");
     if (!insert.ok()) return last_error();
-    sqlite3_int64 seq = 0;
-    for (const AttemptRecord& attempt : run.attempts) {
-      sqlite3_stmt* s = insert.get();
-      sqlite3_reset(s);
-      sqlite3_bind_int64(s, 1, run_id);
-      sqlite3_bind_int64(s, 2, ++seq);
-      bind_text(s, 3, attempt.test);
-      sqlite3_bind_int64(s, 4, attempt.attempt);
-      bind_text(s, 5, attempt.outcome);
-      if (attempt.duration) {
-        sqlite3_bind_int64(s, 6, attempt.duration->count());
-      } else {
-        sqlite3_bind_null(s, 6);
-      }
-      bind_text(s, 7, attempt.message);
-      std::string samples;
-      if (attempt.bench) {
-        sqlite3_bind_double(s, 8, attempt.bench->median);
-        sqlite3_bind_double(s, 9, attempt.bench->min);
-        sqlite3_bind_double(s, 10, attempt.bench->max);
-        samples = samples_text(attempt.bench_samples);
-        bind_text(s, 11, samples);
-      } else {
-        for (int column = 8; column <= 11; ++column) sqlite3_bind_null(s, column);
-      }
-      if (sqlite3_step(s) != SQLITE_DONE) return last_error();
-    }
+    sqlite3_bind_int64(insert.get(), 1, sqlite3_last_insert_rowid(db_));
+    bind_text(insert.get(), 2, attempts);
+    if (sqlite3_step(insert.get()) != SQLITE_DONE) return last_error();
     return forget_all_but(keep);
   }
 
@@ -331,7 +289,7 @@ class SqliteHistory final : public HistoryStore {
     if (rc == SQLITE_DONE) return {};
     if (rc != SQLITE_ROW) return last_error();
     const sqlite3_int64 cutoff = sqlite3_column_int64(oldest_kept.get(), 0);
-    for (const char* sql : {"DELETE FROM attempts WHERE run_id < ?", "DELETE FROM runs WHERE id < ?"}) {
+    for (const char* sql : {"DELETE FROM run_attempts WHERE run_id < ?", "DELETE FROM runs WHERE id < ?"}) {
       Statement remove(db_, sql);
       if (!remove.ok()) return last_error();
       sqlite3_bind_int64(remove.get(), 1, cutoff);
@@ -340,10 +298,11 @@ class SqliteHistory final : public HistoryStore {
     return {};
   }
 
-  // Creates the tables in a file without a schema version, unless it holds anything already.
-  // Another run may be creating them at the same moment: the look and the creation are one
-  // write transaction.
-  std::string create_schema() {
+  // Creates the tables in a file without a schema version, unless it holds anything already,
+  // and moves a version 1 history's attempts into this version's tables. Another run may be
+  // doing the same at the same moment: the look and the change are one write transaction, so a
+  // failure leaves the file as it was.
+  std::string update_schema() {
     if (exec("BEGIN IMMEDIATE") != SQLITE_OK) return last_error();
     const auto version = user_version();
     std::string refusal;
@@ -351,9 +310,15 @@ class SqliteHistory final : public HistoryStore {
       refusal = last_error();
     } else if (*version == 0 && !is_empty()) {
       refusal = "it is an SQLite database of another program (no schema version)";
-    } else if (*version == 0 && exec(kCreateSchema) != SQLITE_OK) {
-      refusal = last_error();
-    } else if (*version != 0 && *version != kSchemaVersion) {
+    } else if (*version == 0) {
+      if (exec(kCreateRuns) != SQLITE_OK || exec(kCreateRunAttempts) != SQLITE_OK ||
+          exec(kCreateAttemptsView) != SQLITE_OK)
+        refusal = last_error();
+    } else if (*version == 1) {
+      if (exec(kCreateRunAttempts) != SQLITE_OK || exec(kMoveVersion1Attempts) != SQLITE_OK ||
+          exec(kCreateAttemptsView) != SQLITE_OK)
+        refusal = "its schema version 1 could not be updated: " + last_error();
+    } else if (*version != kSchemaVersion) {
       refusal = other_version(*version);
     }
     if (!refusal.empty()) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <optional>
 
+#include "runner/core/text.h"
+
 namespace runner {
 namespace {
 
@@ -19,21 +21,7 @@ bool append_reference(std::string_view digits, int base, std::string& out) {
   unsigned long code = 0;
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), code, base);
   if (error != std::errc() || end != digits.data() + digits.size() || code > 0x10FFFF) return false;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
+  append_utf8(out, static_cast<char32_t>(code));
   return true;
 }
 
