@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -63,8 +64,20 @@ TEST(PoolWorkers, ARunGivesTheThreadModesReport) {
   const auto threads_four = run_program(kShowcase, four);
   const auto pool_four = run_program(kShowcase, four, kPool);
   EXPECT_EQ(pool_four.exit_code, threads_four.exit_code);
-  EXPECT_EQ(sorted_lines(without_ids_and_time(pool_four.stdout_bytes)),
-            sorted_lines(without_ids_and_time(threads_four.stdout_bytes)));
+  // The backtrace hint comes with the process's first panic, which on four threads may be a
+  // should-panic test's, whose report is not shown: the line is there or not in either mode.
+  const auto without_hint = [](const std::string& report) {
+    return std::regex_replace(report, std::regex("note: run with `ITEST_BACKTRACE=1`[^\n]*\n"), "");
+  };
+  const auto pool_lines = sorted_lines(without_hint(without_ids_and_time(pool_four.stdout_bytes)));
+  const auto thread_lines = sorted_lines(without_hint(without_ids_and_time(threads_four.stdout_bytes)));
+  std::vector<std::string> only_pool, only_threads;
+  std::set_difference(pool_lines.begin(), pool_lines.end(), thread_lines.begin(), thread_lines.end(),
+                      std::back_inserter(only_pool));
+  std::set_difference(thread_lines.begin(), thread_lines.end(), pool_lines.begin(), pool_lines.end(),
+                      std::back_inserter(only_threads));
+  EXPECT_EQ(only_pool, std::vector<std::string>{}) << pool_four.stdout_bytes;
+  EXPECT_EQ(only_threads, std::vector<std::string>{}) << threads_four.stdout_bytes;
 }
 
 TEST(PoolWorkers, NothingOfAFailedTestCarriesOverToTheNextOnItsWorker) {
