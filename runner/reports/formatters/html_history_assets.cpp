@@ -25,7 +25,7 @@ overflow-wrap:anywhere}
 
 namespace {
 
-constexpr std::string_view kBeforeHelpers = R"JS(
+constexpr std::string_view kHistoryScriptBeforeHelpers = R"JS(
 (function () {
 'use strict';
 const history = JSON.parse(document.getElementById('history-data').textContent);
@@ -35,7 +35,7 @@ const WORD = {p: 'passed', f: 'failed', t: 'timed out', i: 'ignored', m: 'measur
 const SHOWN = {p: 'ok', f: 'failed', t: 'timeout', i: 'ignored', m: 'bench'};
 )JS";
 
-constexpr std::string_view kAfterHelpers = R"JS(document.body.classList.add('has-history');
+constexpr std::string_view kHistoryScriptAfterHelpers = R"JS(document.body.classList.add('has-history');
 
 // A test's outcomes in its latest runs, oldest first, and a line of its durations over them.
 const SPARK_WIDTH = 64, SPARK_HEIGHT = 18;
@@ -147,8 +147,9 @@ document.body.dataset.history = 'ready';
 // Reads only the history's document; names and labels in it are placed with textContent. The
 // table lays out only the rows in view: a row gets its strip when the table adds it.
 std::string_view html_history_script() {
-  static const std::string script =
-      std::string(kBeforeHelpers) + std::string(html_script_helpers()) + std::string(kAfterHelpers);
+  static const std::string script = std::string(kHistoryScriptBeforeHelpers) +
+                                    std::string(html_script_helpers()) +
+                                    std::string(kHistoryScriptAfterHelpers);
   return script;
 }
 

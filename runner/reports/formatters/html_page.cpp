@@ -7,15 +7,30 @@ namespace runner {
 
 namespace {
 
+// Each digest as a quoted source, appended piece by piece: `"'" + std::string&&` trips a false
+// -Wrestrict of GCC 12 at -O3.
+void append_source(std::string& sources, std::string_view text) {
+  if (!sources.empty()) sources += ' ';
+  sources += '\'';
+  sources += csp_sha256_source(text);
+  sources += '\'';
+}
+
 std::string security_policy(bool with_history) {
-  std::string scripts = "'" + csp_sha256_source(html_script()) + "'";
-  std::string styles = "'" + csp_sha256_source(html_stylesheet()) + "'";
+  std::string scripts;
+  std::string styles;
+  append_source(scripts, html_script());
+  append_source(styles, html_stylesheet());
   if (with_history) {
-    scripts += " '" + csp_sha256_source(html_history_script()) + "'";
-    styles += " '" + csp_sha256_source(html_history_stylesheet()) + "'";
+    append_source(scripts, html_history_script());
+    append_source(styles, html_history_stylesheet());
   }
-  return "default-src 'none'; script-src " + scripts + "; style-src " + styles +
-         "; base-uri 'none'; form-action 'none'";
+  std::string policy = "default-src 'none'; script-src ";
+  policy += scripts;
+  policy += "; style-src ";
+  policy += styles;
+  policy += "; base-uri 'none'; form-action 'none'";
+  return policy;
 }
 
 }  // namespace
