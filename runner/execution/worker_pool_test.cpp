@@ -239,11 +239,17 @@ TestResult counts_a_run() {
   ++ran_after_fail_fast;
   return TestResult::success();
 }
+// Fails only once `held` waits at its gate: a failure reported before `held`'s worker began its
+// test would stop the run before that test ran, and the test would never reach the gate.
+TestResult fails_once_held_waits() {
+  fail_fast_gate.wait_for_waiters(1);
+  panic("fails on purpose");
+}
 
 TEST(WorkerPool, FailFastReportsNothingAfterTheFailureAndTheWorkerLeftBehindTakesNothingMore) {
   Tests tests;
   tests.add("held", holds_until_released);
-  tests.add("fails", fails);
+  tests.add("fails", fails_once_held_waits);
   for (int i = 0; i < 5; ++i) tests.add("after_" + std::to_string(i), counts_a_run);
   const auto list = tests.span();
   Recorder recorder(list);
@@ -256,9 +262,7 @@ TEST(WorkerPool, FailFastReportsNothingAfterTheFailureAndTheWorkerLeftBehindTake
   const std::vector<std::string> expected = {"start held", "start fails", "failed fails"};
   EXPECT_EQ(recorder.lines(), expected);
   EXPECT_EQ(ran_after_fail_fast, 0);
-  // Released now (once it has reached its gate), the worker left behind ends without another
-  // test or report.
-  fail_fast_gate.wait_for_waiters(1);
+  // Released now, the worker left behind ends without another test or report.
   fail_fast_gate.open_and_drain();
   std::this_thread::sleep_for(20ms);
   EXPECT_EQ(ran_after_fail_fast, 0);
