@@ -36,11 +36,10 @@ class HistoryTest : public testing::Test {
     auto made = platform::create_temp_dir();
     ASSERT_TRUE(made.ok());
     dir_.emplace(std::move(made.value()));
-    folder_ = dir_->path();
   }
 
   std::string database() const {
-    return (folder_ / "history.db").string();
+    return (folder() / "history.db").string();
   }
 
   // Runs the fixture on one thread with the history, the JSON stream on standard output.
@@ -95,8 +94,11 @@ class HistoryTest : public testing::Test {
         "FROM json_each(list) AS item)");
   }
 
+  std::filesystem::path folder() const {
+    return dir_->path();
+  }
+
   std::optional<platform::TempDir> dir_;  // removed when the test ends
-  std::filesystem::path folder_;
 };
 
 // The tests in the order the JSON stream shows them started.
@@ -321,7 +323,7 @@ TEST(HistorySettings, OrdersWithoutAHistoryAndBadValuesAreRefused) {
 }
 
 TEST_F(HistoryTest, RepeatedRoundsNameTheTestThatFailedInSomeRounds) {
-  const Env state = {{"HISTORY_STATE", folder_.string()}, {"ITEST_REPEAT", "4"}};
+  const Env state = {{"HISTORY_STATE", folder().string()}, {"ITEST_REPEAT", "4"}};
   auto repeated = run(state);
   EXPECT_EQ(repeated.exit_code, 101u);
   // The JSON stream keeps standard output: the summary goes to standard error.
@@ -335,15 +337,15 @@ TEST_F(HistoryTest, RepeatedRoundsNameTheTestThatFailedInSomeRounds) {
 
   // The counter is at 4: the fifth run fails, so until-fail stops after one round.
   auto until_fail = run_program(kFixture, {"--test-threads", "1"},
-                                {{"HISTORY_STATE", folder_.string()}, {"ITEST_REPEAT", "until-fail"}});
+                                {{"HISTORY_STATE", folder().string()}, {"ITEST_REPEAT", "until-fail"}});
   EXPECT_EQ(until_fail.exit_code, 101u);
   EXPECT_TRUE(until_fail.stdout_bytes.ends_with("\nrepeated: 1 round, 1 failed\n"))
       << until_fail.stdout_bytes;
   // Passing rounds go on until one fails: here the second.
-  std::filesystem::remove(folder_ / "alternating.count");
-  std::ofstream(folder_ / "alternating.count") << 1;
+  std::filesystem::remove(folder() / "alternating.count");
+  std::ofstream(folder() / "alternating.count") << 1;
   auto second = run_program(kFixture, {"--test-threads", "1"},
-                            {{"HISTORY_STATE", folder_.string()}, {"ITEST_REPEAT", "until-fail"}});
+                            {{"HISTORY_STATE", folder().string()}, {"ITEST_REPEAT", "until-fail"}});
   EXPECT_EQ(second.exit_code, 101u);
   EXPECT_TRUE(second.stdout_bytes.ends_with(
       "\nrepeated: 2 rounds, 1 failed\nflaky across rounds: flaky::alternating failed in 1 of 2 rounds\n"))
