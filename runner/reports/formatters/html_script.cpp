@@ -130,7 +130,7 @@ function drawSummary() {
   if (facts.retries) fact('retries', facts.retries);
   const plural = (n, word) => n + ' ' + word + (n === 1 ? '' : 's');
   if (facts.max_fail) fact('stop after', plural(facts.max_fail, 'failure'));
-  if (facts.order) fact('order', (facts.order === 'failed-first' ? 'failed' : 'slowest') +
+  if (facts.order) fact('order', (facts.order === 'failed-first' ? 'those that failed' : 'the slowest') +
     ' in their latest recorded run first');
   if (facts.only) fact('only', 'tests that failed in their latest recorded run');
   if (facts.repeat) fact('repeat', facts.repeat === 'until-fail' ? 'until a round fails' :
