@@ -3,8 +3,9 @@
 // against the JSON event stream written by the same run: every test appears
 // once in the table (scrolled through, as only the rows in view are laid out)
 // and once on the timeline (its canvas's marks, every failure in a failure's
-// colour), the counts and the isolation in force match, sorting, filtering and
-// opening a failure work, an output past the page's bound is cut and says so,
+// colour), the counts, the isolation and the run history and its label in force
+// match, sorting, filtering and opening a failure work, an output past the
+// page's bound is cut and says so,
 // nothing from the run's text runs as code, and the page logs no error. Saves
 // a screenshot of each page. A page with the run history shows each test's
 // strip of outcomes, ending with this run's, and its durations' line, the
@@ -176,6 +177,11 @@ try {
   assert.equal(isolation, data.facts.isolation ? 'a child process per test' : ownProcess ?
     `thread, ${ownProcess} ${ownProcess === 1 ? 'test in its own process' : 'tests in their own process'}` :
     'off (tests run in this process)');
+  // The run history and its label, as the run read them, shown as text.
+  const shownFacts = await page.$$eval('.facts dt', (terms) =>
+    Object.fromEntries(terms.map((dt) => [dt.textContent, dt.nextElementSibling.textContent])));
+  assert.equal(shownFacts['run history'], data.facts.history, 'run history shown');
+  assert.equal(shownFacts['run label'], data.facts.label, 'run label shown');
 
   // Failures first, each outcome in the order the run took its tests up;
   // ignored tests show their reasons, and tests in a process of their own

@@ -4,9 +4,48 @@
 
 #include "platform/environment.h"
 #include "runner/command_line/numeric_settings.h"
+#include "runner/core/setting_message.h"
+#include "runner/execution/scheduling_settings.h"
+#include "runner/history/history_settings.h"
+#include "runner/program/repeat_rounds.h"
 #include "runner/recovery/recovery_settings.h"
 
 namespace runner {
+namespace {
+
+std::string_view order_word(history::TestOrder order) {
+  switch (order) {
+    case history::TestOrder::AsPlanned: break;
+    case history::TestOrder::FailedFirst: return "failed-first";
+    case history::TestOrder::SlowFirst: return "slow-first";
+  }
+  return {};
+}
+
+// The history's and the repeat's readers refuse a bad value by throwing; the run has read them
+// before it gets here, so a refused one only leaves its facts out.
+void add_history_and_repeat(HtmlRunFacts& facts, const Environment& env) {
+  try {
+    const history::HistorySettings history = history::read_history_settings(env);
+    facts.order = order_word(history.order);
+    facts.only_failed = history.only_failed;
+    // A label names the run only in the history it is recorded in.
+    if (history.path) {
+      facts.history_path = history.path;
+      facts.run_label = history.label;
+    }
+  } catch (const SettingRefused&) {
+  }
+  try {
+    if (const std::optional<RepeatSetting> repeat = read_repeat_setting(env)) {
+      facts.repeat_rounds = repeat->rounds;
+      facts.repeat_until_fail = repeat->until_fail;
+    }
+  } catch (const SettingRefused&) {
+  }
+}
+
+}  // namespace
 
 HtmlRunFacts gather_html_run_facts(const RunOptions& options, const Environment& env) {
   HtmlRunFacts facts;
@@ -25,6 +64,12 @@ HtmlRunFacts gather_html_run_facts(const RunOptions& options, const Environment&
   }
   facts.report_thresholds = options.report_thresholds;
   facts.bench = options.benchmark_mode;
+  const auto scheduling = read_scheduling_settings(env);
+  if (const auto* read = std::get_if<SchedulingSettings>(&scheduling)) {
+    facts.worker_pool = read->workers == WorkerMode::Pool;
+    facts.max_failures = read->max_failures;
+  }
+  add_history_and_repeat(facts, env);
   return facts;
 }
 

@@ -9,8 +9,9 @@
 namespace runner {
 
 // The program and its arguments, the start time now, the thread count, shard,
-// isolation, time limit and retries in force. A malformed setting leaves its
-// default here: the run rejects it with its own error line.
+// isolation, time limit and retries in force, and the worker pool, stop after
+// failures, history, order, selection and repeat when they are. A malformed
+// setting leaves its default here: the run rejects it with its own error line.
 HtmlRunFacts gather_html_run_facts(const RunOptions& options, const Environment& env);
 
 }  // namespace runner

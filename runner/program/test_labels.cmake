@@ -3,3 +3,4 @@
 itest_test_labels(concurrency execute_run_test.cpp)
 itest_test_labels(library listing_log_test.cpp)
 itest_test_labels(unit repeat_rounds_test.cpp)
+itest_test_labels(unit html_run_facts_test.cpp)

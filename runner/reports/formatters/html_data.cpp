@@ -37,12 +37,26 @@ void write_facts(JsonWriter& json, const HtmlRunData& data) {
   for (const std::string& word : facts.command) json.text(word);
   json.close(']');
   json.member("started", facts.started_utc).count("threads", facts.threads);
+  if (facts.worker_pool) json.word("workers", "pool");
   if (data.shuffle_seed) json.count("seed", *data.shuffle_seed);
-  if (facts.shard)
+  if (facts.shard) {
     json.member("shard", std::to_string(facts.shard->index + 1) + "/" + std::to_string(facts.shard->total));
+    // Recorded times are there only when the shards were balanced by them.
+    if (facts.shard->recorded_seconds) json.word("shard_by", "time");
+  }
   json.key("isolation").raw(facts.isolation ? "true" : "false");
   if (!facts.timeout_seconds.empty()) json.member("timeout", facts.timeout_seconds);
   json.count("retries", facts.retries);
+  if (!facts.order.empty()) json.word("order", facts.order);
+  if (facts.only_failed) json.word("only", "failed");
+  if (facts.repeat_until_fail) {
+    json.word("repeat", "until-fail");
+  } else if (facts.repeat_rounds != 0) {
+    json.count("repeat", facts.repeat_rounds);
+  }
+  if (facts.max_failures) json.count("max_fail", *facts.max_failures);
+  if (facts.history_path) json.member("history", *facts.history_path);
+  if (facts.run_label) json.member("label", *facts.run_label);
   json.key("bench").raw(facts.bench ? "true" : "false");
   json.key("kept")
       .nested('[')

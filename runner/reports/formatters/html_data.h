@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "runner/core/events.h"
@@ -29,6 +30,15 @@ struct HtmlRunFacts {
   std::uint32_t retries = 0;
   std::optional<ReportThresholds> report_thresholds;  // with --report-time / --ensure-time
   bool bench = false;
+  // The settings that chose and ordered the tests, each shown only when in force.
+  bool worker_pool = false;                   // long-lived workers take the tests one after another
+  std::string_view order;                     // the history's order: "failed-first" or "slow-first"
+  bool only_failed = false;                   // only the tests that failed in their latest recorded run
+  std::uint64_t repeat_rounds = 0;            // 0: one round
+  bool repeat_until_fail = false;             // rounds until one fails, at most repeat_rounds
+  std::optional<std::uint64_t> max_failures;  // no test starts after this many failures
+  std::optional<std::string> history_path;
+  std::optional<std::string> run_label;        // with the run history only
   std::shared_ptr<const HtmlHistory> history;  // with the run history only
 };
 

@@ -119,13 +119,24 @@ function drawSummary() {
   fact('command', facts.command.join(' '));
   fact('started', facts.started.replace('T', ' ').replace('Z', ' UTC'));
   fact('threads', facts.threads);
+  if (facts.workers) fact('workers', 'a pool, one long-lived worker per thread');
   if (facts.seed !== undefined) fact('shuffle seed', facts.seed);
   if (facts.shard) fact('shard', facts.shard);
+  if (facts.shard_by) fact('shards split by', 'recorded test times');
   fact('isolation', facts.isolation ? 'a child process per test' : ownProcessCount ?
     'thread, ' + ownProcessCount + (ownProcessCount === 1 ? ' test in its own process' :
       ' tests in their own process') : 'off (tests run in this process)');
   fact('time limit', facts.timeout ? facts.timeout + ' s per test' : 'none');
   if (facts.retries) fact('retries', facts.retries);
+  const plural = (n, word) => n + ' ' + word + (n === 1 ? '' : 's');
+  if (facts.max_fail) fact('stop after', plural(facts.max_fail, 'failure'));
+  if (facts.order) fact('order', (facts.order === 'failed-first' ? 'those that failed' : 'the slowest') +
+    ' in their latest recorded run first');
+  if (facts.only) fact('only', 'tests that failed in their latest recorded run');
+  if (facts.repeat) fact('repeat', facts.repeat === 'until-fail' ? 'until a round fails' :
+    plural(facts.repeat, 'round'));
+  if (facts.history !== undefined) fact('run history', facts.history);
+  if (facts.label !== undefined) fact('run label', facts.label);
   if (facts.thresholds) {
     fact('report time', Object.keys(facts.thresholds).map((k) =>
       k + ' ' + duration(facts.thresholds[k][0]) + ' / ' + duration(facts.thresholds[k][1])).join(', ') +

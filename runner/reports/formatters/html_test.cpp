@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <memory>
 
 #include "platform/utf8.h"
 #include "runner/reports/formatters/content_hash.h"
 #include "runner/reports/formatters/html_assets.h"
+#include "runner/reports/formatters/html_data.h"
 #include "runner/reports/formatters/machine_report_test_support.h"
 
 namespace runner {
@@ -170,6 +173,62 @@ TEST(HtmlReport, NamesWhatItCutOfAnOutput) {
   for (std::size_t i = 0; i < HtmlOutputBudget::per_output; ++i) head += "\\u003c";
   EXPECT_NE(page.find("\"out\":\"" + head + "\",\"oc\":1000}"), std::string::npos);
   EXPECT_NE(page.find("\"kept\":[65536,16777216]"), std::string::npos);
+}
+
+// The run's facts object as the page's data has it.
+std::string facts_json(HtmlRunFacts facts) {
+  HtmlRunData data;
+  data.facts = std::move(facts);
+  const std::string json = html_run_json(data);
+  const std::size_t start = json.find("\"facts\":"), end = json.find(",\"summary\":");
+  return json.substr(start, end - start);
+}
+
+// A setting that chose or ordered the tests adds one member to the facts and nothing else; a run
+// with none of them has the facts it always had.
+TEST(HtmlReport, FactsNameEachSchedulingAndHistorySettingInForce) {
+  const std::string plain = facts_json({});
+  EXPECT_EQ(plain, R"("facts":{"command":[],"started":"","threads":1,"isolation":false,"retries":0,)"
+                   R"("bench":false,"kept":[65536,16777216]})");
+  HtmlRunFacts sharded;
+  sharded.shard = Shard{1, 3};
+  const std::string by_count = facts_json(sharded);
+  EXPECT_EQ(by_count, R"("facts":{"command":[],"started":"","threads":1,"shard":"2/3","isolation":false,)"
+                      R"("retries":0,"bench":false,"kept":[65536,16777216]})");
+
+  const struct {
+    std::function<void(HtmlRunFacts&)> set;
+    std::string_view member;
+    const std::string& without;  // the facts without the member
+  } cases[] = {
+      {[](HtmlRunFacts& f) { f.worker_pool = true; }, R"("workers":"pool")", plain},
+      {[](HtmlRunFacts& f) {
+         f.shard = Shard{1, 3, std::make_shared<const RecordedSeconds>()};
+       },
+       R"("shard_by":"time")", by_count},
+      {[](HtmlRunFacts& f) { f.order = "slow-first"; }, R"("order":"slow-first")", plain},
+      {[](HtmlRunFacts& f) { f.only_failed = true; }, R"("only":"failed")", plain},
+      {[](HtmlRunFacts& f) { f.repeat_rounds = 7; }, R"("repeat":7)", plain},
+      {[](HtmlRunFacts& f) {
+         f.repeat_rounds = 10'000;
+         f.repeat_until_fail = true;
+       },
+       R"("repeat":"until-fail")", plain},
+      {[](HtmlRunFacts& f) { f.max_failures = 3; }, R"("max_fail":3)", plain},
+      // Paths and labels are the user's text, inert in the page's script element.
+      {[](HtmlRunFacts& f) { f.history_path = "runs/</script>.db"; },
+       R"("history":"runs/\u003c/script\u003e.db")", plain},
+      {[](HtmlRunFacts& f) { f.run_label = "a&b"; }, R"("label":"a\u0026b")", plain},
+  };
+  for (const auto& [set, member, without] : cases) {
+    HtmlRunFacts facts;
+    set(facts);
+    std::string json = facts_json(facts);
+    const std::size_t at = json.find("," + std::string(member));
+    ASSERT_NE(at, std::string::npos) << member << "\n" << json;
+    json.erase(at, member.size() + 1);
+    EXPECT_EQ(json, without) << member;
+  }
 }
 
 // The page's policy names its own style and script, which appear verbatim.
