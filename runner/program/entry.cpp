@@ -294,6 +294,13 @@ Ending dispatch(const Environment& env, std::span<const TestDescriptor* const> r
 // The program between its start and its end, with the engine's files for its lifetime.
 Ending run_program(const Environment& env, std::span<const TestDescriptor* const> tests,
                    const std::optional<IsolatedChildRequest>& child, CapturedStreams& streams) {
+  // Before the program makes anything of its own (the probe of the temporary folder, the engine's
+  // files): an interruption from here on removes what was made, while one that ended the program
+  // at once could leave a folder made a moment before the guardian heard of it.
+  // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
+  platform::LastWords last_words = end_interrupted_run;
+  if (child) last_words = [](std::string_view) { return std::string(); };
+  platform::end_cleanly_on_interrupt(std::move(last_words));
   // A child of an isolated run runs one test for its parent, which alone speaks the engine's
   // protocol. Otherwise before anything else can fail, so that the engine learns that the
   // program shards.
@@ -303,10 +310,6 @@ Ending run_program(const Environment& env, std::span<const TestDescriptor* const
   if (std::string error = resolve_path_settings(env); !error.empty()) {
     return Ending::failure(std::move(error));
   }
-  // A child asked to end by its parent at the time limit ends quietly: its output is the test's.
-  platform::LastWords last_words = end_interrupted_run;
-  if (child) last_words = [](std::string_view) { return std::string(); };
-  platform::end_cleanly_on_interrupt(std::move(last_words));
   try {
     return dispatch(env, tests, child, streams);
   } catch (const SettingRefused& refused) {
