@@ -1,11 +1,34 @@
 #include "runner/history/history_settings.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "runner/core/number_reading.h"
 #include "runner/core/setting_message.h"
 
 namespace runner::history {
+
+namespace {
+
+struct OrderWord {
+  TestOrder order;
+  std::string_view word;
+};
+
+// The words of the order setting; the run's page shows the order in the same words.
+constexpr OrderWord kOrderWords[] = {{TestOrder::FailedFirst, "failed-first"},
+                                     {TestOrder::SlowFirst, "slow-first"}};
+
+}  // namespace
+
+std::string_view order_word(TestOrder order) {
+  for (const OrderWord& each : kOrderWords) {
+    if (each.order == order) return each.word;
+  }
+  return {};
+}
 
 HistorySettings read_history_settings(const Environment& env) {
   HistorySettings settings;
@@ -22,13 +45,12 @@ HistorySettings read_history_settings(const Environment& env) {
   }
   settings.label = env(setting::kRunLabel);
   if (auto order = env(setting::kOrder)) {
-    if (*order == "failed-first") {
-      settings.order = TestOrder::FailedFirst;
-    } else if (*order == "slow-first") {
-      settings.order = TestOrder::SlowFirst;
-    } else {
+    const auto named = std::find_if(std::begin(kOrderWords), std::end(kOrderWords),
+                                    [&](const OrderWord& each) { return each.word == *order; });
+    if (named == std::end(kOrderWords)) {
       refuse_setting(bad_setting_message(setting::kOrder, *order, "`failed-first` or `slow-first`"));
     }
+    settings.order = named->order;
   }
   if (auto only = env(setting::kOnly)) {
     if (*only != "failed") refuse_setting(bad_setting_message(setting::kOnly, *only, "`failed`"));

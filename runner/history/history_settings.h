@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runner/core/settings.h"
 
@@ -28,5 +29,8 @@ struct HistorySettings {
 inline constexpr std::uint64_t kMaxKeptRuns = 1'000'000;
 
 HistorySettings read_history_settings(const Environment& env);
+
+// The setting's word for an order; empty for the planned order, which has none.
+std::string_view order_word(TestOrder order);
 
 }  // namespace runner::history

@@ -13,21 +13,12 @@
 namespace runner {
 namespace {
 
-std::string_view order_word(history::TestOrder order) {
-  switch (order) {
-    case history::TestOrder::AsPlanned: break;
-    case history::TestOrder::FailedFirst: return "failed-first";
-    case history::TestOrder::SlowFirst: return "slow-first";
-  }
-  return {};
-}
-
 // The history's and the repeat's readers refuse a bad value by throwing; the run has read them
 // before it gets here, so a refused one only leaves its facts out.
 void add_history_and_repeat(HtmlRunFacts& facts, const Environment& env) {
   try {
     const history::HistorySettings history = history::read_history_settings(env);
-    facts.order = order_word(history.order);
+    facts.order = history::order_word(history.order);
     facts.only_failed = history.only_failed;
     // A label names the run only in the history it is recorded in.
     if (history.path) {
