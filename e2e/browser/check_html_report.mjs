@@ -130,19 +130,20 @@ try {
   const rows = await scrolledThrough();
   assert.deepEqual(sorted(rows.map((r) => r.name)), sorted(finished.map((e) => visible(e.name))), 'table rows');
   const rowIndexes = rows.map((r) => r.i);
-  const timeline = await page.$eval('#timeline canvas', (canvas) => {
+  // The marks on the timeline's canvas, each with the colours across its middle.
+  const timelineMarks = () => page.$eval('#timeline canvas', (canvas) => {
     const scale = canvas.width / canvas.getBoundingClientRect().width;
     const pixels = canvas.getContext('2d');
-    // The colours across the middle of each mark.
     return canvas.marks.map((m) => {
       const line = pixels.getImageData(Math.floor(m.left * scale), Math.floor((m.top + m.height / 2) * scale),
         Math.max(1, Math.floor((m.right - m.left) * scale)), 1).data;
       const colours = [];
       for (let k = 0; k < line.length; k += 4) colours.push([line[k], line[k + 1], line[k + 2]].join());
       return {tests: m.tests, shown: m.shown, left: m.left, right: m.right, top: m.top, height: m.height,
-        colours: colours};
+        lane: m.lane, retried: m.retried, colours: colours};
     });
   });
+  const timeline = await timelineMarks();
   const barIndexes = timeline.flatMap((m) => m.tests);
   assert.equal(barIndexes.length, finished.length, 'timeline bars');
   assert.deepEqual(sorted(barIndexes), sorted(rowIndexes), 'timeline bars name the table tests');
@@ -153,12 +154,16 @@ try {
     probe.fillRect(0, 0, 1, 1);
     return [...probe.getImageData(0, 0, 1, 1).data].slice(0, 3).join();
   }));
-  for (const mark of timeline.filter((m) => m.shown === 'failed' || m.shown === 'timeout')) {
-    assert.ok(mark.colours.some((c) => failureColours.includes(c)), `failure mark drawn (${mark.colours})`);
-  }
+  const failureMarks = (marks) => marks.filter((m) => m.shown === 'failed' || m.shown === 'timeout');
+  const checkFailuresDrawn = (marks) => {
+    for (const mark of failureMarks(marks)) {
+      assert.ok(mark.colours.some((c) => failureColours.includes(c)), `failure mark drawn (${mark.colours})`);
+    }
+  };
+  checkFailuresDrawn(timeline);
   const failedIndexes = data.tests.flatMap((t, i) => (t.o === 'failed' || t.o === 'timeout' ? [i] : []));
-  assert.deepEqual(sorted(timeline.filter((m) => m.shown === 'failed' || m.shown === 'timeout')
-    .flatMap((m) => m.tests)), sorted(failedIndexes), 'failures marked as failures');
+  assert.deepEqual(sorted(failureMarks(timeline).flatMap((m) => m.tests)), sorted(failedIndexes),
+    'failures marked as failures');
 
   // The counts and the summary line.
   const count = async (name) => page.$eval(`[data-count="${name}"] b`, (b) => Number(b.textContent));
@@ -333,6 +338,37 @@ try {
   const height = await page.evaluate(() => document.documentElement.scrollHeight);
   await page.screenshot({path: screenshotPath, fullPage: height < 16000});
   assert.deepEqual(problems, [], 'the page logged errors');
+
+  // Short retried failures one pixel apart in one lane, as a loaded machine can place them: each
+  // mark's last pixel is under the next one's hatch. The page again with those times, where
+  // each failure still shows its colour.
+  const retried = data.tests.filter((t) => t.o === 'failed' && t.a > 1);
+  if (retried.length > 1) {
+    // The plot's width in pixels, as the page lays it out: the canvas less the lane labels.
+    const plot = (await page.$eval('#timeline canvas', (c) => c.getBoundingClientRect().width)) - 84;
+    // The run's end stays where it was, and with it the scale.
+    const end = Math.max(data.summary.wall, ...data.tests.map((t) => t.e));
+    data.summary.wall = end;
+    const pixel = end / plot;
+    retried.forEach((t, k) => {
+      t.w = 0;
+      t.s = Math.round((10.3 + k) * pixel);
+      t.e = Math.round(t.s + pixel / 2);
+    });
+    data.tests.sort((a, b) => a.w - b.w || a.s - b.s);
+    const html = fs.readFileSync(pagePath, 'utf8');
+    const open = '<script type="application/json" id="run-data">';
+    const at = html.indexOf(open) + open.length;
+    const packed = path.join(profile, 'packed.html');
+    fs.writeFileSync(packed, html.slice(0, at) + JSON.stringify(data).replace(/</g, '\\u003c') +
+      html.slice(html.indexOf('</script>', at)));
+    await page.goto('file://' + packed, {waitUntil: 'load'});
+    await page.waitForSelector('body[data-ready="true"]', {timeout: 10000});
+    const packedMarks = (await timelineMarks()).filter((m) => m.shown === 'failed' && m.retried);
+    const lefts = packedMarks.map((m) => m.left).sort((a, b) => a - b);
+    assert.deepEqual(lefts, retried.map((t, k) => lefts[0] + k), 'packed failures one pixel apart');
+    checkFailuresDrawn(packedMarks);
+  }
   console.log(`${path.basename(pagePath)}: ${finished.length} tests checked in ${browserName}; screenshot ${screenshotPath}`);
 } finally {
   await browser.close();

@@ -245,17 +245,26 @@ function drawTimeline() {
     tileDraw.stroke();
     hatch = draw.createPattern(tile, 'repeat');
   }
+  // The attempts share a retried test's bar: the earlier, failed ones are hatched.
+  const hatchWidth = (mark) => {
+    if (!mark.retried) return 0;
+    const n = attempts(tests[mark.tests[0]]);
+    return Math.floor((mark.right - mark.left) * (n - 1) / n);
+  };
   const drawMark = (mark) => {
     mark.top = mark.lane * laneHeight + pad;
     mark.height = barHeight;
     draw.fillStyle = colour(mark.shown);
     draw.fillRect(mark.left, mark.top, mark.right - mark.left, barHeight);
     if (mark.retried) {
-      // The attempts share the bar: the earlier, failed ones are hatched.
-      const n = attempts(tests[mark.tests[0]]);
       draw.fillStyle = hatch;
-      draw.fillRect(mark.left, mark.top, Math.floor((mark.right - mark.left) * (n - 1) / n), barHeight);
+      draw.fillRect(mark.left, mark.top, hatchWidth(mark), barHeight);
     }
+  };
+  const drawLastAttempt = (mark) => {
+    const left = mark.left + hatchWidth(mark);
+    draw.fillStyle = colour(mark.shown);
+    draw.fillRect(left, mark.top, mark.right - left, barHeight);
   };
   marks.filter((mark) => !needsNotice(mark.shown)).forEach(drawMark);
   if (facts.thresholds) {
@@ -270,7 +279,12 @@ function drawTimeline() {
       draw.strokeRect(left - 1, t.w * laneHeight + pad - 1, right - left + 2, barHeight + 2);
     }
   }
-  marks.filter((mark) => needsNotice(mark.shown)).forEach(drawMark);
+  const noticed = marks.filter((mark) => needsNotice(mark.shown));
+  noticed.forEach(drawMark);
+  // A short test's mark may share its last pixel with the next mark in its lane, whose hatch
+  // would cover it: the last attempts are drawn again over every hatch, so that each of these
+  // marks keeps its own colour.
+  noticed.forEach(drawLastAttempt);
   canvas.marks = marks;
   host.append(canvas);
 
