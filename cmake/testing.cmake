@@ -25,10 +25,14 @@ itest_target_path(ITEST_BINARY_DIR_FOR_TARGET "${CMAKE_BINARY_DIR}")
 # a test, or that build would pass running nothing.
 set(ITEST_SELECTED_LABELS library concurrency)
 
+# MAIN: the target that gives the program its main; GoogleTest's own by default.
 function(itest_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT ARG_MAIN)
+    set(ARG_MAIN GTest::gtest_main)
+  endif()
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${ARG_MAIN})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
   target_compile_definitions(${name} PRIVATE
     "ITEST_SOURCE_DIR=\"${ITEST_SOURCE_DIR_FOR_TARGET}\""
@@ -69,6 +73,10 @@ file(GLOB_RECURSE LABEL_FILES CONFIGURE_DEPENDS
 foreach(label_file IN LISTS LABEL_FILES)
   include(${label_file})
 endforeach()
+# Their main ends a program whose scenarios left workers behind without static destructors.
+add_library(itest_unit_test_main OBJECT ${CMAKE_SOURCE_DIR}/runner/testdata/unit_test_main.cpp)
+target_link_libraries(itest_unit_test_main PUBLIC GTest::gtest itest_runner)
+target_include_directories(itest_unit_test_main PRIVATE ${CMAKE_SOURCE_DIR})
 file(GLOB_RECURSE UNIT_TESTS CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/runner/*_test.cpp"
   "${CMAKE_SOURCE_DIR}/platform/*_test.cpp"
@@ -85,7 +93,7 @@ foreach(src IN LISTS UNIT_TESTS)
   if(label STREQUAL "library")
     add_dependencies(itest_library_tests ${name})
   endif()
-  itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS ${label})
+  itest_add_gtest(${name} SOURCES ${src} LIBS itest_runner LABELS ${label} MAIN itest_unit_test_main)
 endforeach()
 include(${CMAKE_SOURCE_DIR}/cmake/platform_fixtures.cmake)
 
