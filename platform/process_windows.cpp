@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <vector>
 
 #include "platform/cleanup.h"
 #include "platform/process.h"
@@ -148,6 +149,33 @@ constexpr UINT kEndedExitCode = 0xC000013A;
 // Long enough for an ended process to be gone on a loaded machine.
 constexpr DWORD kEndWait = 5000;
 
+// Only the child's three pipe ends may reach it. They are listed as the only
+// handles to inherit, and in addition they are inheritable only inside this
+// lock and closed here before it is released, so that a child started by
+// another thread can never receive them, even where the list is not honoured.
+// (A sibling holding this child's input open would keep it waiting forever.)
+// The lock is held until the child is in its job and resumed: a program that ended in
+// between would leave it suspended outside any job, for good. So a way out takes the lock
+// (end_descendants), and from then on no child is started: the program may end at any moment.
+std::mutex spawn_lock;
+bool starts_refused = false;
+
+// The children started and not yet released, under spawn_lock. A way out ends every one of them:
+// one whose start has just returned on another thread is not yet in the record of children that
+// the way out ends first, and it could otherwise hold files of the folders being removed.
+struct LiveChild {
+  HANDLE process;
+  HANDLE job;  // null when the child runs without one
+};
+std::vector<LiveChild> live_children;
+
+// Ends the process with everything in its job, and gives it a moment to be gone: until then the
+// files it holds open cannot be removed, which a way out does next.
+void end_process_tree(HANDLE process, HANDLE job) {
+  if (job == nullptr || !TerminateJobObject(job, kEndedExitCode)) TerminateProcess(process, kEndedExitCode);
+  WaitForSingleObject(process, kEndWait);
+}
+
 class Child {
  public:
   Child(UniqueHandle process, UniqueHandle job, UniqueHandle input, UniqueHandle output, UniqueHandle error)
@@ -155,6 +183,12 @@ class Child {
         job_(std::move(job)),
         input_(std::move(input)),
         outputs_{std::move(output), std::move(error)} {}
+  ~Child() {
+    std::lock_guard guard(spawn_lock);
+    std::erase_if(live_children, [&](const LiveChild& child) { return child.process == process_.get(); });
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
 
   // A child that does not read makes WriteFile fail with ERROR_BROKEN_PIPE or
   // ERROR_NO_DATA once it exits; the rest of the input is dropped.
@@ -203,13 +237,7 @@ class Child {
   // A console program cannot be asked alone: its job object ends it with what it started.
   void ask_to_end() {}
 
-  // Both calls return before the processes are gone; until then the files they hold open cannot
-  // be removed, which a way out does next. So the child is given a moment to be gone.
-  void end_tree() {
-    if (job_.get() == nullptr || !TerminateJobObject(job_.get(), kEndedExitCode))
-      TerminateProcess(process_.get(), kEndedExitCode);
-    WaitForSingleObject(process_.get(), kEndWait);
-  }
+  void end_tree() { end_process_tree(process_.get(), job_.get()); }
 
   // Nothing to do: no process of the job can leave it, so once the tree is ended every end of
   // the pipes is closed and the pipe threads return.
@@ -233,17 +261,6 @@ struct Started {
   UniqueHandle process;
   UniqueHandle job;
 };
-
-// Only the child's three pipe ends may reach it. They are listed as the only
-// handles to inherit, and in addition they are inheritable only inside this
-// lock and closed here before it is released, so that a child started by
-// another thread can never receive them, even where the list is not honoured.
-// (A sibling holding this child's input open would keep it waiting forever.)
-// The lock is held until the child is in its job and resumed: a program that ended in
-// between would leave it suspended outside any job, for good. So a way out takes the lock
-// (end_descendants), and from then on no child is started: the program may end at any moment.
-std::mutex spawn_lock;
-bool starts_refused = false;
 
 constexpr int kStartAttempts = 3;
 
@@ -316,6 +333,7 @@ Result<Started> spawn(const Command& command, Pipe& input, Pipe& output, Pipe& e
   if (job.ok() && AssignProcessToJobObject(job.value().get(), process.hProcess))
     started.job = std::move(job.value());
   ResumeThread(thread.get());
+  live_children.push_back({started.process.get(), started.job.get()});
   guard.unlock();
   return started;
 }
@@ -345,11 +363,12 @@ void adopt_orphaned_descendants() {}
 
 namespace platform::detail {
 
-// Waits for a child being started to be in its job (which ends it with this process), and
-// refuses every later start.
+// Waits for a child being started to be in its job, ends every child not yet released (one just
+// started may not be in the record yet), and refuses every later start.
 void end_descendants() {
   std::lock_guard guard(spawn_lock);
   starts_refused = true;
+  for (const LiveChild& child : live_children) end_process_tree(child.process, child.job);
 }
 
 std::string signal_name(int) {
