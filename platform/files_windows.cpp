@@ -92,10 +92,14 @@ void remove_recursively(const std::wstring& path) {
 
 }  // namespace
 
+// Written through at once, even after an interruption began, unlike a stream: a writer held
+// there would keep the file open, and an open file that is deleted stays until it is closed,
+// with the folder that holds it, so that a way out could not remove a temporary folder.
 Result<Done> write_file(const std::string& path, std::string_view bytes) {
   Result<HANDLE> file = open_for_writing(path);
   if (!file.ok()) return file.error();
-  const std::error_code written = HandleOutputStream(file.value(), true).write(bytes);
+  const std::error_code written = write_all_to_handle(file.value(), bytes);
+  CloseHandle(file.value());
   if (written) return os_error_from_code(written.value(), path);
   return Done{};
 }

@@ -15,6 +15,17 @@ constexpr std::size_t kMaxChunk = 1u << 30;
 
 }  // namespace
 
+std::error_code write_all_to_handle(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk);
+    DWORD written = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &written, nullptr)) return last_error_code();
+    if (written == 0) return std::make_error_code(std::errc::io_error);
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
 HandleOutputStream::HandleOutputStream(HANDLE handle, bool owned) : handle_(handle), owned_(owned) {
   DWORD mode = 0;
   console_ = GetConsoleMode(handle, &mode) != 0;
@@ -27,14 +38,7 @@ HandleOutputStream::~HandleOutputStream() {
 std::error_code HandleOutputStream::write(std::string_view bytes) {
   detail::wait_if_interrupted();
   if (console_) return write_to_console(bytes);
-  while (!bytes.empty()) {
-    const DWORD chunk = static_cast<DWORD>(bytes.size() < kMaxChunk ? bytes.size() : kMaxChunk);
-    DWORD written = 0;
-    if (!WriteFile(handle_, bytes.data(), chunk, &written, nullptr)) return last_error_code();
-    if (written == 0) return std::make_error_code(std::errc::io_error);
-    bytes.remove_prefix(written);
-  }
-  return {};
+  return write_all_to_handle(handle_, bytes);
 }
 
 std::error_code HandleOutputStream::write_to_console(std::string_view bytes) {

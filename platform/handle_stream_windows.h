@@ -7,6 +7,9 @@
 
 namespace platform {
 
+// Writes all of `bytes` to a file or pipe handle.
+std::error_code write_all_to_handle(HANDLE handle, std::string_view bytes);
+
 class HandleOutputStream final : public OutputStream {
  public:
   // Closes `handle` on destruction when `owned`. A console gets its text as
