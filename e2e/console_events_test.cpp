@@ -49,6 +49,15 @@ TEST(ConsoleEvents, ACtrlCCompletesTheReportsAndLeavesNothing) {
   }
 }
 
+// Every path below `dir`, one a line.
+std::string tree_of(const std::string& dir) {
+  std::string tree;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir, error))
+    tree += entry.path().string() + "\n";
+  return tree;
+}
+
 // The processes of a run (each leaves its id in `pids`) that still run after a few seconds:
 // generous, as an ended process is gone within milliseconds even on a loaded machine.
 std::vector<std::string> processes_still_running(const std::string& pid_dir) {
@@ -90,12 +99,15 @@ TEST(ConsoleEvents, AnEarlyCtrlCEndsTheRunAndLeavesNothing) {
         FixtureRun run;
         const std::string pids = run.dir.path() + "/pids";
         std::filesystem::create_directory(pids);
+        const auto started = std::chrono::steady_clock::now();
         run.start(mode, {"--test-threads", "1", "early::", "hold::home_and_sleeper"},
                   {{"ITEST_JUNIT_FILE", "junit.xml"},
                    {"ITEST_JSON_FILE", "events.json"},
                    {"ITEST_HTML_FILE", "page.html"},
                    {"ESCAPES_PROCESS_DIR", pids}},
                   {kInterrupter, run.dir.path() + "/" + moment.when});
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
         EXPECT_TRUE(run.result.stderr_bytes.starts_with("error: interrupted by Ctrl-C; "))
             << run.result.stderr_bytes;
@@ -121,7 +133,10 @@ TEST(ConsoleEvents, AnEarlyCtrlCEndsTheRunAndLeavesNothing) {
         for (const std::string& entry : entries_of(run.dir.path())) {
           EXPECT_NE(std::find(names.begin(), names.end(), entry), names.end()) << entry;
         }
-        EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{});
+        EXPECT_EQ(entries_of(run.dir.path() + "/tmp"), std::vector<std::string>{})
+            << "left in tmp:\n"
+            << tree_of(run.dir.path() + "/tmp") << "the run took " << elapsed.count() << " ms; its errors:\n"
+            << run.result.stderr_bytes;
         EXPECT_EQ(processes_still_running(pids), std::vector<std::string>{});
         EXPECT_EQ(run.result.stderr_bytes.find("outlived it"), std::string::npos) << run.result.stderr_bytes;
         EXPECT_FALSE(std::filesystem::exists(run.sleeper_pid_file() + ".event"));
