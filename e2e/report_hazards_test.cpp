@@ -243,7 +243,14 @@ TEST(ReportHazards, AStandardOutputThatCannotBeWrittenStillCompletesTheReports) 
     EXPECT_TRUE(result.stderr_bytes.starts_with(
         "error: an I/O error occurred while running the tests: cannot write the report to standard output: "))
         << result.stderr_bytes;
-    EXPECT_TRUE(read_file(folder.path("r.xml")).ends_with("</testsuites>\n"));
+    // The files begin and end as their formats do, and count the tests that were filtered out.
+    EXPECT_EQ(read_file(folder.path("r.json")),
+              "{ \"type\": \"suite\", \"event\": \"started\", \"test_count\": 1 }\n"
+              "{ \"type\": \"suite\", \"event\": \"failed\", \"passed\": 0, \"failed\": 0, \"ignored\": 0, "
+              "\"measured\": 0, \"filtered_out\": 4 }\n");
+    const std::string junit = read_file(folder.path("r.xml"));
+    EXPECT_TRUE(junit.starts_with("<?xml version=\"1.0\" encoding=\"UTF-8\"?><testsuites>")) << junit;
+    EXPECT_NE(junit.find(" tests=\"1\" "), std::string::npos) << junit;
     expect_whole_or_absent(folder.dir.path());
   }
 }

@@ -166,6 +166,7 @@ RunVerdict execute_run(const RunOptions& options, std::span<const TestDescriptor
     progress->expect(planned_seconds(plan, context.recorded_seconds), threads);
   summary.filtered_out = plan.filtered_out;
   summary.total = plan.plain_tests.size() + plan.benchmarks.size();
+  if (watch) watch->run_planned(summary);
   if (IoError error =
           each_observer(observers, [&](RunObserver& o) { return o.run_started(summary.total, plan.seed); })) {
     return output_failed(error);

@@ -132,6 +132,12 @@ DyingRunWatch::~DyingRunWatch() {
   delete watched.exchange(nullptr);
 }
 
+void DyingRunWatch::run_planned(const RunSummary& summary) {
+  WatchedRun* run = watched.load();
+  std::lock_guard lock(run->mutex);
+  run->counts = summary.counts();
+}
+
 IoError DyingRunWatch::test_started(std::size_t index, const TestDescriptor& test,
                                     const RunSummary& summary) {
   WatchedRun* run = watched.load();

@@ -38,6 +38,9 @@ class DyingRunWatch final : public RunObserver {
   DyingRunWatch(const DyingRunWatch&) = delete;
   DyingRunWatch& operator=(const DyingRunWatch&) = delete;
 
+  // Takes the planned total and the filtered-out tests, for a run that ends before its first
+  // test starts.
+  void run_planned(const RunSummary& summary);
   // `summary`: the counts so far (the planned total, the filtered-out tests).
   IoError test_started(std::size_t index, const TestDescriptor& test, const RunSummary& summary) override;
   IoError test_finished(const TestCompletion& completion, const RunSummary& before) override;

@@ -31,8 +31,17 @@ IoError ReportFanOut::listing_finished(const ListingSummary& summary) {
   return each([&](ReportFormatter& report) { return report.listing_finished(summary); });
 }
 
+// The start reaches the files even when the console cannot take it: the run then stops at that
+// error and completes them, and each still begins as its format does.
 IoError ReportFanOut::run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-  return each([&](ReportFormatter& report) { return report.run_started(test_count, shuffle_seed); });
+  std::lock_guard lock(report_writing_mutex());
+  const IoError console_error = console_.run_started(test_count, shuffle_seed);
+  if (console_error) console_failed_ = true;
+  for (ReportFormatter* other : others_) {
+    if (IoError error = other->run_started(test_count, shuffle_seed))
+      return console_error ? console_error : error;
+  }
+  return console_error;
 }
 
 IoError ReportFanOut::test_started(const TestDescriptor& test) {
