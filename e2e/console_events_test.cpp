@@ -112,7 +112,6 @@ TEST(ConsoleEvents, AnEarlyCtrlCEndsTheRunAndLeavesNothing) {
         EXPECT_TRUE(run.result.stderr_bytes.starts_with("error: interrupted by Ctrl-C; "))
             << run.result.stderr_bytes;
         // Whole: each document's end, and the start of the event stream's last line.
-        // (Interrupted before its first test, that line counts no test as filtered out.)
         struct Document {
           std::string name, last_line_start, end;
         };
