@@ -1,11 +1,11 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 
 #include "platform/cleanup.h"
 #include "platform/cleanup_detail.h"
+#include "platform/exit_now.h"
 #include "platform/output_stream.h"
 #include "platform/signals.h"
 
@@ -36,14 +36,14 @@ const char* event_name(DWORD event) {
 // the run has said how to end waits a moment for it, so that an early Ctrl-C is neither lost
 // nor taken by Windows' default action; without it, the program ends as interrupted.
 BOOL WINAPI on_console_event(DWORD event) {
-  if (interrupted.exchange(true)) ExitProcess(kControlCExit);
+  if (interrupted.exchange(true)) exit_now(kControlCExit);
   for (int wait = 0; wait < 200 && interrupted_words.load() == nullptr; ++wait) Sleep(10);
   const LastWords* last_words = interrupted_words.load();
   const std::string words = last_words != nullptr ? (*last_words)(event_name(event)) : std::string();
   detail::begin_interruption();
   end_all_children_and_remove_temp_dirs();
   if (!words.empty()) (void)standard_error().write(words + "\n");
-  ExitProcess(kControlCExit);
+  exit_now(kControlCExit);
 }
 
 // Installed as the program is loaded, by a TLS callback, before the C runtime starts and before

@@ -9,6 +9,7 @@
 
 #include "platform/cleanup.h"
 #include "platform/environment.h"
+#include "platform/exit_now.h"
 #include "platform/output_stream.h"
 #include "platform/signals.h"
 #include "runner/command_line/cli.h"
@@ -60,7 +61,7 @@ struct Ending {
   std::cout.flush();
   std::cerr.flush();
   std::fflush(nullptr);
-  std::_Exit(status);
+  platform::exit_now(static_cast<std::uint32_t>(status));
 }
 
 // The status is the signal; the line goes to standard output when standard error is closed.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/cleanup.h"
+#include "platform/exit_now.h"
 #include "platform/fatal_signals.h"
 #include "platform/output_stream.h"
 #include "platform/process_ids.h"
@@ -104,7 +105,7 @@ void end_exit_during_run(const std::string& call) {
     (void)platform::standard_error().write("error: " + who + " called " + call + " during the run\n");
   }
   platform::end_all_children_and_remove_temp_dirs();
-  std::_Exit(kFailureExitStatus);
+  platform::exit_now(kFailureExitStatus);
 }
 
 void on_exit_during_run() {

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "platform/environment_removal.h"
+#include "platform/exit_now.h"
 #include "platform/files.h"
 #include "platform/output_stream.h"
 #include "platform/replacing_file.h"
@@ -119,7 +120,7 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
     (void)platform::standard_error().write("error: no test is named `" + request.test_name +
                                            "`; a child process of an isolated run runs one of this program's "
                                            "tests\n");
-    std::_Exit(kNoSuchTest);
+    platform::exit_now(kNoSuchTest);
   }
   // The parent has decided to run it (--ignored, --include-ignored).
   TestDescriptor test = *found;
@@ -142,7 +143,7 @@ void run_isolated_child(const RunOptions& options, std::span<const TestDescripto
                          {completion.outcome, completion.exec_time, backtrace_hint_shown()}));
   if (record.ok()) record.value().reset();  // closed before the exit
   // Nothing after the record may change the result: static destructors are skipped.
-  std::_Exit(written ? 0 : kRecordNotWritten);
+  platform::exit_now(written ? 0 : kRecordNotWritten);
 }
 
 }  // namespace runner

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <iostream>
 
+#include "platform/exit_now.h"
 #include "runner/execution/worker.h"
 
 int main(int argc, char** argv) {
@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
   if (runner::workers_left_behind()) {
     std::cout.flush();
     std::fflush(nullptr);
-    std::_Exit(status);
+    platform::exit_now(static_cast<std::uint32_t>(status));
   }
   return status;
 }
