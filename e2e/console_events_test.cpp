@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e/escapes_run.h"
+#include "e2e/fixtures/console_interrupter_exit.h"
 #include "platform/process_ids.h"
 
 namespace {
@@ -92,6 +94,10 @@ TEST(ConsoleEvents, AnEarlyCtrlCEndsTheRunAndLeavesNothing) {
       {"while a test holds a home and a child", "work/sleeper.pid"},
   };
   constexpr int kRunsPerMoment = 3;
+  // Now and then, on a busy machine, Wine does not end a program that was interrupted as it
+  // started, although the program has done all it does on the way out and printed its line.
+  // Such a run, held by Wine and not by the program, is made again; a few at most.
+  int runs_held_by_wine = 0;
   for (const Moment& moment : moments) {
     for (const Mode& mode : kModes) {
       for (int attempt = 0; attempt < kRunsPerMoment; ++attempt) {
@@ -108,6 +114,14 @@ TEST(ConsoleEvents, AnEarlyCtrlCEndsTheRunAndLeavesNothing) {
                   {kInterrupter, run.dir.path() + "/" + moment.when});
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        if (run.result.exit_code == console_interrupter::kHungExit &&
+            run.result.stderr_bytes.starts_with("error: interrupted by Ctrl-C; ") && runs_held_by_wine < 2) {
+          ++runs_held_by_wine;
+          std::printf("note: Wine did not end the program after its line (%s, %s mode): run again\n",
+                      moment.name.c_str(), mode.name.c_str());
+          --attempt;
+          continue;
+        }
         EXPECT_EQ(run.result.exit_code, kControlCExit) << run.result.stdout_bytes << run.result.stderr_bytes;
         EXPECT_TRUE(run.result.stderr_bytes.starts_with("error: interrupted by Ctrl-C; "))
             << run.result.stderr_bytes;

@@ -28,6 +28,7 @@ add_dependencies(escapes_test escapes)
 if(WIN32)
   add_executable(console_interrupter fixtures/console_interrupter.cpp)
   target_link_libraries(console_interrupter PRIVATE shell32)
+  target_include_directories(console_interrupter PRIVATE ${PROJECT_SOURCE_DIR})
   itest_target_path(CONSOLE_INTERRUPTER_FOR_TARGET "$<TARGET_FILE:console_interrupter>")
   itest_add_gtest(console_events_test SOURCES console_events_test.cpp LIBS itest_platform LABELS e2e)
   target_compile_definitions(console_events_test PRIVATE
