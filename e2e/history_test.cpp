@@ -216,14 +216,13 @@ TEST_F(HistoryTest, BenchmarksAreComparedWithAnEarlierRunsSamples) {
 TEST_F(HistoryTest, EveryConcurrentRunIsRecorded) {
   constexpr int kWriters = 8;
   std::vector<std::thread> writers;
-  std::vector<std::uint32_t> statuses(kWriters, 999);
+  std::vector<platform::RunResult> results(kWriters);
   for (int i = 0; i < kWriters; ++i) {
-    writers.emplace_back([&, i] {
-      statuses[i] = run({{"ITEST_RUN_LABEL", "writer-" + std::to_string(i)}}).exit_code;
-    });
+    writers.emplace_back([&, i] { results[i] = run({{"ITEST_RUN_LABEL", "writer-" + std::to_string(i)}}); });
   }
   for (std::thread& writer : writers) writer.join();
-  for (int i = 0; i < kWriters; ++i) EXPECT_EQ(statuses[i], 0u) << "writer " << i;
+  for (int i = 0; i < kWriters; ++i)
+    EXPECT_EQ(results[i].exit_code, 0u) << "writer " << i << ": " << results[i].stderr_bytes;
   EXPECT_EQ(query("SELECT count(*) FROM runs"), kWriters);
   EXPECT_EQ(query("SELECT count(DISTINCT label) FROM runs"), kWriters);
   EXPECT_EQ(query("SELECT count(*) FROM attempts"), kWriters * 5);

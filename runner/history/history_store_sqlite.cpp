@@ -3,6 +3,7 @@
 // timeout makes a run wait for another's transaction instead of failing.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <set>
 #include <unordered_map>
 
@@ -131,7 +132,7 @@ class SqliteHistory final : public HistoryStore {
     }
     // Written into the file once; a run that finds it set only reads it. Only a file known to be
     // a history is changed.
-    if (exec("PRAGMA journal_mode=WAL") != SQLITE_OK || exec("PRAGMA synchronous=NORMAL") != SQLITE_OK) {
+    if (switch_to_wal() != SQLITE_OK || exec("PRAGMA synchronous=NORMAL") != SQLITE_OK) {
       return last_error();
     }
     return {};
@@ -326,6 +327,18 @@ class SqliteHistory final : public HistoryStore {
       return refusal;
     }
     return exec("COMMIT") == SQLITE_OK ? std::string() : last_error();
+  }
+
+  // The switch takes the file's exclusive lock without waiting for it (SQLite calls no busy
+  // handler there): a run that opens a new history beside others tries again, for as long as
+  // it would wait for any other lock.
+  int switch_to_wal() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    int rc = exec("PRAGMA journal_mode=WAL");
+    for (; rc == SQLITE_BUSY && std::chrono::steady_clock::now() < deadline;
+         rc = exec("PRAGMA journal_mode=WAL"))
+      sqlite3_sleep(10);
+    return rc;
   }
 
   static std::string other_version(int version) {
