@@ -7,16 +7,17 @@
 namespace runner {
 
 template <class Operation>
-IoError ReportFanOut::each(Operation operation) {
+IoError ReportFanOut::each(Operation operation, bool past_console_error) {
   std::lock_guard lock(report_writing_mutex());
-  if (IoError error = operation(console_)) {
+  const IoError console_error = operation(console_);
+  if (console_error) {
     console_failed_ = true;
-    return error;
+    if (!past_console_error) return console_error;
   }
   for (ReportFormatter* other : others_) {
-    if (IoError error = operation(*other)) return error;
+    if (IoError error = operation(*other)) return console_error ? console_error : error;
   }
-  return {};
+  return console_error;
 }
 
 IoError ReportFanOut::listing_started() {
@@ -34,14 +35,8 @@ IoError ReportFanOut::listing_finished(const ListingSummary& summary) {
 // The start reaches the files even when the console cannot take it: the run then stops at that
 // error and completes them, and each still begins as its format does.
 IoError ReportFanOut::run_started(std::uint64_t test_count, std::optional<std::uint64_t> shuffle_seed) {
-  std::lock_guard lock(report_writing_mutex());
-  const IoError console_error = console_.run_started(test_count, shuffle_seed);
-  if (console_error) console_failed_ = true;
-  for (ReportFormatter* other : others_) {
-    if (IoError error = other->run_started(test_count, shuffle_seed))
-      return console_error ? console_error : error;
-  }
-  return console_error;
+  return each([&](ReportFormatter& report) { return report.run_started(test_count, shuffle_seed); },
+              /*past_console_error=*/true);
 }
 
 IoError ReportFanOut::test_started(const TestDescriptor& test) {

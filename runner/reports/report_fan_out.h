@@ -31,9 +31,10 @@ class ReportFanOut final : public ReportFormatter {
   bool console_failed() const { return console_failed_; }
 
  private:
-  // Calls `operation` on every report; stops at the first error.
+  // Calls `operation` on every report; stops at the first error, or with `past_console_error`
+  // goes on to the others after the console's and returns that one.
   template <class Operation>
-  IoError each(Operation operation);
+  IoError each(Operation operation, bool past_console_error = false);
 
   ReportFormatter& console_;
   std::vector<ReportFormatter*> others_;
